@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace brelunt {
+
+// A connection to a Firebird database through libfbclient. The database name is handed over as
+// given: a plain path opens the file with the embedded engine, "host:path" goes through a server.
+class FbDatabase {
+public:
+  FbDatabase();
+  ~FbDatabase();
+  FbDatabase(const FbDatabase&) = delete;
+  FbDatabase& operator=(const FbDatabase&) = delete;
+
+  void setDatabaseName(const std::string& name);
+  const std::string& databaseName() const;
+
+  // Connection parameters as "name=value" lines: user_name, password, lc_ctype.
+  void setParams(const std::vector<std::string>& params);
+  const std::vector<std::string>& params() const;
+
+  void connect();     // throws DbError
+  void disconnect();  // ends open transactions with a rollback
+  bool connected() const;
+
+  // Creates the database named by databaseName() with the parameters and connects to it.
+  void createDatabase(const std::string& defaultCharset = "WIN1250");
+
+  Firebird::IAttachment* attachment() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brelunt

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The test command: installs what is needed, builds, starts the Firebird test server, runs every
+# test and stops the server again whatever happened.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+build="${BRELUNT_BUILD_DIR:-$root/build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)"
+
+export BRELUNT_TEST_FB_PASSWORD="${BRELUNT_TEST_FB_PASSWORD:-brelunt-test}"
+export BRELUNT_TEST_SERVER=127.0.0.1
+export BRELUNT_TEST_STATE_DIR="${BRELUNT_TEST_STATE_DIR:-/tmp/brelunt-test-server}"
+trap 'bash "$root/scripts/firebird-test-server.sh" stop' EXIT
+bash scripts/firebird-test-server.sh start
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+
+for extra in scripts/test-extra-*.sh; do
+  [ -e "$extra" ] || continue
+  echo "== $extra"
+  bash "$extra" "$build" || status=1
+done
+
+exit $status
