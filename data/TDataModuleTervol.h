@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "data/FbDatabase.h"
+#include "data/FbStoredProc.h"
+#include "data/FbTransaction.h"
+#include "data/QueryHelpers.h"
+#include "util/AppPaths.h"
+
+namespace brelunt {
+
+class UserInterface;
+
+// The data module: created first, lives until the program ends, and is the only holder of the
+// database connection. Its constructor reads the configuration file and the password file and
+// connects; when any of that fails it reports the failure itself (and runs the password recovery
+// where the connection failed), and startedUp() is false: the program then ends.
+class TDataModuleTervol : public QueryHelpers {
+public:
+  TDataModuleTervol(UserInterface& ui, const AppPaths& paths);
+  ~TDataModuleTervol();
+  TDataModuleTervol(const TDataModuleTervol&) = delete;
+  TDataModuleTervol& operator=(const TDataModuleTervol&) = delete;
+
+  bool startedUp() const { return startedUp_; }
+  const AppPaths& paths() const { return paths_; }
+
+  FbDatabase IBDatabaseTervol;
+  FbTransaction IBTransactionTervol;
+  FbStoredProc IBStoredProcUpdateParametrPup;
+
+private:
+  void startUp();
+  void recoverPassword();
+
+  UserInterface& ui_;
+  AppPaths paths_;
+  bool startedUp_ = false;
+};
+
+}  // namespace brelunt
