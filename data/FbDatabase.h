@@ -10,6 +10,8 @@ class IAttachment;
 
 namespace brelunt {
 
+class FbTransaction;
+
 // A connection to a Firebird database through libfbclient. The database name is handed over as
 // given: a plain path opens the file with the embedded engine, "host:path" goes through a server.
 class FbDatabase {
@@ -34,6 +36,14 @@ public:
   void createDatabase(const std::string& defaultCharset = "WIN1250");
 
   Firebird::IAttachment* attachment() const;
+
+  // Used by the layer: changes with every attachment made, so that a statement prepared on an
+  // earlier attachment is prepared again (the same address may come back).
+  unsigned long long attachmentSerial() const;
+
+  // Used by FbTransaction: the transactions active on this connection, which disconnect() rolls back.
+  void registerTransaction(FbTransaction* transaction);
+  void unregisterTransaction(FbTransaction* transaction);
 
 private:
   struct Impl;

@@ -24,6 +24,7 @@ public:
   FbTransaction* transaction() const;
 
   // Replaces the statement; closes the query, drops its prepared form and rebuilds the parameters.
+  // The same text as before keeps its prepared form; only the parameters start anew (unset).
   void setSQL(const std::string& sql);
   const std::string& sql() const;
   int paramCount() const;
@@ -34,7 +35,8 @@ public:
   void setParamAsString(int index, const std::string& value);
   void setParamNull(int index);
 
-  void prepare();  // prepares once; again only after setSQL
+  void prepare();  // prepares once; again only after setSQL with another text
+  bool prepared() const;
   void open();     // prepares when needed, runs the statement and stands on the first row
   void execSQL();  // runs a statement that returns no rows
   void close();

@@ -28,6 +28,19 @@ public:
 
   Firebird::ITransaction* handle() const;
 
+  // Used by FbQuery: a query that is open in this transaction. Before the transaction ends (commit,
+  // rollback, destruction, disconnect) it calls transactionEnding() of each one, which closes the
+  // query, as the classic dataset components close their datasets on commit.
+  class Client {
+  public:
+    virtual void transactionEnding() noexcept = 0;
+
+  protected:
+    ~Client() = default;
+  };
+  void registerClient(Client* client);
+  void unregisterClient(Client* client);
+
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

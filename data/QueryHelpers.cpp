@@ -1,1 +1,88 @@
-#include <string>
+#include "data/QueryHelpers.h"
+
+#include <ibase.h>
+
+#include "data/FbError.h"
+#include "data/FbQuery.h"
+#include "data/FbStoredProc.h"
+#include "data/FbTransaction.h"
+
+namespace brelunt {
+
+namespace {
+
+int requireField(const FbQuery& query, const std::string& field) {
+  const int index = query.fieldIndex(field);
+  if (index < 0) throw FbError::unknownField(field);
+  return index;
+}
+
+// Every character of code 32 or below goes at both ends.
+std::string trimControls(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void QueryHelpers::SetQuerySQL(FbQuery& query, const std::string& statement) { query.setSQL(statement); }
+
+void QueryHelpers::SetQueryParamAsString(FbQuery& query, int index, const std::string& value) {
+  query.setParamAsString(index, value);
+}
+
+void QueryHelpers::SetQueryParamAsInteger(FbQuery& query, int index, std::int32_t value) {
+  query.setParamAsInteger(index, value);
+}
+
+void QueryHelpers::OpenQuery(FbQuery& query, FbTransaction& transaction) {
+  query.setTransaction(&transaction);
+  if (transaction.active()) transaction.commit();
+  transaction.start();
+  query.close();
+  query.prepare();
+  query.open();
+}
+
+std::string QueryHelpers::FieldAsString(const FbQuery& query, const std::string& field) {
+  const int index = requireField(query, field);
+  if (query.fieldIsNull(index)) return std::string();
+  return trimControls(query.fieldAsText(index));
+}
+
+std::string QueryHelpers::FieldAsDateString(const FbQuery& query, const std::string& field) {
+  const int index = requireField(query, field);
+  if (query.fieldIsNull(index)) return "1900-01-01";
+  return trimControls(query.fieldAsText(index));
+}
+
+std::int32_t QueryHelpers::FieldAsInteger(const FbQuery& query, const std::string& field) {
+  const int index = requireField(query, field);
+  if (query.fieldIsNull(index)) return 0;
+  return query.fieldAsInteger(index);
+}
+
+double QueryHelpers::FieldAsFloat(const FbQuery& query, const std::string& field) {
+  const int index = requireField(query, field);
+  if (query.fieldIsNull(index)) return 0;
+  return query.fieldAsDouble(index);
+}
+
+void QueryHelpers::SetProcParamAsInteger(FbStoredProc& proc, int index, std::int32_t value) {
+  proc.setParamAsInteger(index, value);
+}
+
+void QueryHelpers::ExecStoredProc(FbStoredProc& proc) {
+  FbTransaction* transaction = proc.transaction();
+  if (!transaction) throw FbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
+  if (transaction->active()) transaction->commit();
+  transaction->start();
+  proc.close();
+  proc.prepare();
+  proc.execProc();
+  transaction->commit();
+}
+
+}  // namespace brelunt

@@ -1,1 +1,132 @@
-#include <string>
+#include "db/SchemaScript.h"
+
+#include <ibase.h>
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "data/DbError.h"
+#include "data/FbDatabase.h"
+#include "data/FbError.h"
+#include "data/FbStatus.h"
+#include "data/FbTransaction.h"
+#include "util/CodePage1250.h"
+
+namespace brelunt {
+
+namespace {
+
+bool blank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+// "SET TERM x": the new terminator, or "" when the statement is no such command.
+std::string setTermArgument(const std::string& statement) {
+  std::istringstream words(statement);
+  std::string set, term, argument, extra;
+  words >> set >> term >> argument;
+  auto upper = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+  };
+  if (upper(set) != "SET" || upper(term) != "TERM" || argument.empty() || (words >> extra)) return std::string();
+  return argument;
+}
+
+}  // namespace
+
+std::vector<std::string> SchemaScript::split(const std::string& script) {
+  std::vector<std::string> statements;
+  std::string terminator = ";";
+  std::string current;
+  std::size_t i = 0;
+  const std::size_t n = script.size();
+
+  auto finish = [&]() {
+    const std::string statement = trimmed(current);
+    current.clear();
+    if (statement.empty()) return;
+    const std::string newTerminator = setTermArgument(statement);
+    if (!newTerminator.empty()) {
+      terminator = newTerminator;
+    } else {
+      statements.push_back(statement);
+    }
+  };
+
+  while (i < n) {
+    const char c = script[i];
+    if (c == '\'' || c == '"') {
+      // A doubled quote inside a literal reads as the end of one literal and the start of the next.
+      const std::size_t end = script.find(c, i + 1);
+      if (end == std::string::npos) {
+        throw std::runtime_error("SQL script: a quoted text that starts at offset " + std::to_string(i) +
+                                 " has no end");
+      }
+      current.append(script, i, end + 1 - i);
+      i = end + 1;
+    } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+      const std::size_t end = script.find('\n', i);
+      i = (end == std::string::npos) ? n : end;  // the comment is dropped, its line end kept
+    } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+      const std::size_t end = script.find("*/", i + 2);
+      if (end == std::string::npos) {
+        throw std::runtime_error("SQL script: a comment that starts at offset " + std::to_string(i) + " has no end");
+      }
+      current.append(script, i, end + 2 - i);
+      i = end + 2;
+    } else if (script.compare(i, terminator.size(), terminator) == 0) {
+      i += terminator.size();  // before finish(), which may set another terminator
+      finish();
+    } else {
+      current.push_back(c);
+      ++i;
+    }
+  }
+  if (!blank(current)) finish();
+  return statements;
+}
+
+void SchemaScript::run(FbDatabase& database, const std::string& script) {
+  const std::vector<std::string> statements = split(script);
+  if (!database.connected()) throw FbError::usage(isc_bad_db_handle, "The script's database is not connected");
+  for (const std::string& statement : statements) {
+    const std::string sent = CodePage1250::fromUtf8(statement);
+    if (CodePage1250::toUtf8(sent) != statement) throw FbError::transliteration("A statement of the script");
+    FbTransaction transaction(&database);
+    transaction.start();
+    FbStatus status;
+    try {
+      Firebird::ITransaction* handle =
+          database.attachment()->execute(&status, transaction.handle(), static_cast<unsigned>(sent.size()),
+                                         sent.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
+      (void)handle;
+    } catch (const DbError& error) {
+      throw DbError(error.sqlCode(), error.errorCode(),
+                    std::string(error.what()) + "\nStatement: " + statement.substr(0, 200));
+    }
+    transaction.commit();
+  }
+}
+
+void SchemaScript::runFile(FbDatabase& database, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open the SQL script " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("Cannot read the SQL script " + path);
+  run(database, text.str());
+}
+
+}  // namespace brelunt

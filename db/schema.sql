@@ -1,1 +1,156 @@
--- filled in by the database layer work
+-- Tables of the Tervol case-management database that the export reads, and the procedure that
+-- stores the export position. Run on an existing database whose default character set is WIN1250
+-- (db/SchemaScript; FbDatabase::createDatabase sets the character set).
+-- No foreign keys: the export has to cope with whatever the application left in the tables.
+
+-- Parameters of the installation; the first row counts. PUP: 1 when the exchange with the labour
+-- office is enabled; PUPIDHARM, PUPIDLISTAP, PUPPOCZATEK: the export position.
+CREATE TABLE PARAMETR (
+  PUP          SMALLINT,
+  PUPIDHARM    INTEGER,
+  PUPIDLISTAP  INTEGER,
+  PUPPOCZATEK  INTEGER
+);
+
+-- The office; the first row counts.
+CREATE TABLE URZAD (
+  IDURZAD   INTEGER,
+  NAZWA     VARCHAR(120),
+  KODLOKAL  CHAR(12)
+);
+
+-- An application; IDBENEF is the beneficiary's IDOSOBA.
+CREATE TABLE WNIOSEK (
+  IDWNIOSEK  INTEGER NOT NULL,
+  IDBENEF    INTEGER,
+  DATA       DATE,
+  CONSTRAINT PK_WNIOSEK PRIMARY KEY (IDWNIOSEK)
+);
+CREATE INDEX IX_WNIOSEK_IDBENEF ON WNIOSEK (IDBENEF);
+
+-- A person with three addresses: registered (no suffix), temporary (T) and residence (P).
+CREATE TABLE OSOBA (
+  IDOSOBA   INTEGER NOT NULL,
+  NAZWISKO  VARCHAR(60),
+  IMIE      VARCHAR(40),
+  IMIE2     VARCHAR(40),
+  RODOWE    VARCHAR(60),
+  OJCIEC    VARCHAR(40),
+  MATKA     VARCHAR(40),
+  PLEC      SMALLINT,
+  STAN      SMALLINT,
+  DATAUR    DATE,
+  MUR       VARCHAR(60),
+  PESEL     VARCHAR(20),
+  NIP       CHAR(13),
+  DOWOD     VARCHAR(20),
+  TELEFON   VARCHAR(30),
+  WOJEW     VARCHAR(40),
+  POWIAT    VARCHAR(40),
+  GMINA     VARCHAR(40),
+  POCZTA    VARCHAR(40),
+  KOD       VARCHAR(12),
+  MIASTO    VARCHAR(60),
+  ULICA     VARCHAR(80),
+  DOM       VARCHAR(12),
+  LOKAL     VARCHAR(12),
+  KRAJ      VARCHAR(40),
+  WOJEWT    VARCHAR(40),
+  POWIATT   VARCHAR(40),
+  GMINAT    VARCHAR(40),
+  POCZTAT   VARCHAR(40),
+  KODT      VARCHAR(12),
+  MIASTOT   VARCHAR(60),
+  ULICAT    VARCHAR(80),
+  DOMT      VARCHAR(12),
+  LOKALT    VARCHAR(12),
+  KRAJT     VARCHAR(40),
+  WOJEWP    VARCHAR(40),
+  POWIATP   VARCHAR(40),
+  GMINAP    VARCHAR(40),
+  POCZTAP   VARCHAR(40),
+  KODP      VARCHAR(12),
+  MIASTOP   VARCHAR(60),
+  ULICAP    VARCHAR(80),
+  DOMP      VARCHAR(12),
+  LOKALP    VARCHAR(12),
+  KRAJP     VARCHAR(40),
+  KASA      SMALLINT,
+  LK        CHAR(4),
+  RACHUNEK  VARCHAR(40),
+  CONSTRAINT PK_OSOBA PRIMARY KEY (IDOSOBA)
+);
+
+-- A person linked to an application. TYP: 0 child, 1 spouse, 3 other relative; TYP2: sub-kind.
+CREATE TABLE DZIECKO (
+  IDWNIOSEK  INTEGER,
+  IDOSOBA    INTEGER,
+  TYP        SMALLINT,
+  TYP2       SMALLINT,
+  INFO       VARCHAR(100)
+);
+CREATE INDEX IX_DZIECKO_IDWNIOSEK ON DZIECKO (IDWNIOSEK);
+
+-- A disability decision; NIEPELNDO 3000-01-01 stands for an open end.
+CREATE TABLE NIEPELN (
+  IDNIEPELN  INTEGER NOT NULL,
+  IDOSOBA    INTEGER,
+  NIEPELN    SMALLINT,
+  NIEPELNOD  DATE,
+  NIEPELNDO  DATE,
+  CONSTRAINT PK_NIEPELN PRIMARY KEY (IDNIEPELN)
+);
+CREATE INDEX IX_NIEPELN_IDOSOBA ON NIEPELN (IDOSOBA);
+
+-- A decision on an application.
+CREATE TABLE ZDARZENIE (
+  IDZDARZENIE  INTEGER NOT NULL,
+  IDWNIOSEK    INTEGER,
+  TYP          SMALLINT,
+  CONSTRAINT PK_ZDARZENIE PRIMARY KEY (IDZDARZENIE)
+);
+CREATE INDEX IX_ZDARZENIE_IDWNIOSEK ON ZDARZENIE (IDWNIOSEK);
+
+-- A payment-schedule row. WYPLATA 1: paid; IDLISTAP: the payment list.
+CREATE TABLE HARM (
+  IDHARM       INTEGER NOT NULL,
+  IDLISTAP     INTEGER,
+  IDWNIOSEK    INTEGER,
+  IDZDARZENIE  INTEGER,
+  WYPLATA      SMALLINT,
+  DATAM        DATE,
+  DATAW        DATE,
+  CONSTRAINT PK_HARM PRIMARY KEY (IDHARM)
+);
+CREATE INDEX IX_HARM_IDWNIOSEK ON HARM (IDWNIOSEK);
+CREATE INDEX IX_HARM_IDZDARZENIE ON HARM (IDZDARZENIE);
+CREATE INDEX IX_HARM_IDLISTAP ON HARM (IDLISTAP);
+
+-- An amount of a schedule row for a person and a benefit code.
+CREATE TABLE HARMX (
+  IDHARM   INTEGER,
+  IDOSOBA  INTEGER,
+  KODS     VARCHAR(10),
+  KWOTA    NUMERIC(15,2)
+);
+CREATE INDEX IX_HARMX_IDHARM ON HARMX (IDHARM);
+
+-- A dictionary entry; dictionary 5 holds the benefit kinds.
+CREATE TABLE ELEMENT (
+  IDSLOWNIK  INTEGER,
+  KODS       VARCHAR(10),
+  WARTOSC    VARCHAR(200)
+);
+CREATE INDEX IX_ELEMENT_IDSLOWNIK ON ELEMENT (IDSLOWNIK);
+
+-- Stores the export position in every row of PARAMETR.
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE UPDATE_PARAMETR_PUP (PUPIDHARM INTEGER, PUPIDLISTAP INTEGER, PUPPOCZATEK INTEGER)
+AS
+BEGIN
+  UPDATE PARAMETR
+     SET PUPIDHARM = :PUPIDHARM,
+         PUPIDLISTAP = :PUPIDLISTAP,
+         PUPPOCZATEK = :PUPPOCZATEK;
+END^
+SET TERM ; ^

@@ -1,0 +1,158 @@
+#include "data/FbDatabase.h"
+
+#include <ibase.h>
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "data/DbError.h"
+#include "data/FbError.h"
+#include "data/FbStatus.h"
+#include "data/FbTransaction.h"
+#include "util/CodePage1250.h"
+
+namespace brelunt {
+
+struct FbDatabase::Impl {
+  std::string name;
+  std::vector<std::string> params;
+  Firebird::IAttachment* attachment = nullptr;
+  std::vector<FbTransaction*> transactions;
+  unsigned long long serial = 0;
+
+  // The connection parameters as a database parameter block.
+  Firebird::IXpbBuilder* buildDpb(FbStatus& status, const std::string* defaultCharset) const {
+    Firebird::IXpbBuilder* dpb =
+        FbStatus::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    try {
+      for (const std::string& line : params) {
+        const std::size_t eq = line.find('=');
+        std::string key = line.substr(0, eq);
+        key.erase(key.begin(), std::find_if(key.begin(), key.end(), [](unsigned char c) { return c > ' '; }));
+        while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ') key.pop_back();
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (key.empty() && eq == std::string::npos) continue;  // a blank line
+        if (eq == std::string::npos) {
+          throw FbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
+        }
+        // The server compares names and passwords as the original client sent them: code page 1250.
+        const std::string value = CodePage1250::fromUtf8(line.substr(eq + 1));
+        if (key == "user_name") {
+          dpb->insertString(&status, isc_dpb_user_name, value.c_str());
+        } else if (key == "password") {
+          dpb->insertString(&status, isc_dpb_password, value.c_str());
+        } else if (key == "lc_ctype") {
+          dpb->insertString(&status, isc_dpb_lc_ctype, value.c_str());
+        } else if (key == "sql_role_name") {
+          dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
+        } else {
+          throw FbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
+        }
+      }
+      if (defaultCharset) {
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&status, isc_dpb_set_db_charset, defaultCharset->c_str());
+      }
+    } catch (...) {
+      dpb->dispose();
+      throw;
+    }
+    return dpb;
+  }
+
+  void open(const std::string* defaultCharset) {
+    if (attachment) return;
+    FbStatus status;
+    Firebird::IXpbBuilder* dpb = buildDpb(status, defaultCharset);
+    try {
+      Firebird::IProvider* provider = FbStatus::master()->getDispatcher();
+      const unsigned length = dpb->getBufferLength(&status);
+      const unsigned char* buffer = dpb->getBuffer(&status);
+      try {
+        attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
+                                    : provider->attachDatabase(&status, name.c_str(), length, buffer);
+      } catch (...) {
+        provider->release();
+        throw;
+      }
+      provider->release();
+    } catch (...) {
+      dpb->dispose();
+      throw;
+    }
+    dpb->dispose();
+    ++serial;
+  }
+};
+
+FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) {}
+
+FbDatabase::~FbDatabase() {
+  try {
+    disconnect();
+  } catch (const DbError&) {
+    // The attachment is released in any case; a failing detach cannot be reported from here.
+  }
+}
+
+void FbDatabase::setDatabaseName(const std::string& name) { impl_->name = name; }
+const std::string& FbDatabase::databaseName() const { return impl_->name; }
+
+void FbDatabase::setParams(const std::vector<std::string>& params) { impl_->params = params; }
+const std::vector<std::string>& FbDatabase::params() const { return impl_->params; }
+
+void FbDatabase::connect() { impl_->open(nullptr); }
+
+void FbDatabase::createDatabase(const std::string& defaultCharset) {
+  if (impl_->attachment) {
+    throw FbError::usage(isc_bad_db_handle, "createDatabase: the connection is already open");
+  }
+  impl_->open(&defaultCharset);
+}
+
+void FbDatabase::disconnect() {
+  if (!impl_->attachment) return;
+  // Rolling back unregisters the transaction, so work on a copy.
+  const std::vector<FbTransaction*> transactions = impl_->transactions;
+  for (FbTransaction* transaction : transactions) {
+    if (transaction->active()) {
+      try {
+        transaction->rollback();
+      } catch (const DbError&) {
+        // The detach below ends the transaction as well.
+      }
+    }
+  }
+  impl_->transactions.clear();
+  Firebird::IAttachment* attachment = impl_->attachment;
+  impl_->attachment = nullptr;
+  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  attachment->detach(&check);
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
+    DbError error = FbError::fromStatus(&check);
+    attachment->release();
+    check.dispose();
+    throw error;
+  }
+  check.dispose();
+}
+
+bool FbDatabase::connected() const { return impl_->attachment != nullptr; }
+
+Firebird::IAttachment* FbDatabase::attachment() const { return impl_->attachment; }
+
+unsigned long long FbDatabase::attachmentSerial() const { return impl_->serial; }
+
+void FbDatabase::registerTransaction(FbTransaction* transaction) {
+  if (std::find(impl_->transactions.begin(), impl_->transactions.end(), transaction) == impl_->transactions.end()) {
+    impl_->transactions.push_back(transaction);
+  }
+}
+
+void FbDatabase::unregisterTransaction(FbTransaction* transaction) {
+  impl_->transactions.erase(std::remove(impl_->transactions.begin(), impl_->transactions.end(), transaction),
+                            impl_->transactions.end());
+}
+
+}  // namespace brelunt

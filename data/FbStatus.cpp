@@ -1,0 +1,29 @@
+#include "data/FbStatus.h"
+
+#include "data/FbError.h"
+
+namespace brelunt {
+
+FbStatus::FbStatus() : BaseStatusWrapper(master()->getStatus()) {}
+
+FbStatus::~FbStatus() { status->dispose(); }
+
+void FbStatus::checkException(FbStatus* s) {
+  if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS)) {
+    DbError error = FbError::fromStatus(s->status);
+    s->clearException();
+    throw error;
+  }
+}
+
+Firebird::IMaster* FbStatus::master() {
+  static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+  return instance;
+}
+
+Firebird::IUtil* FbStatus::util() {
+  static Firebird::IUtil* const instance = master()->getUtilInterface();
+  return instance;
+}
+
+}  // namespace brelunt

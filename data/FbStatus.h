@@ -1,0 +1,25 @@
+#pragma once
+
+#include <firebird/Interface.h>
+
+namespace brelunt {
+
+// The status object handed to libfbclient's interfaces. Every call made with it throws a DbError
+// (SQLCODE, first error code, formatted text) as soon as Firebird reports an error, so callers
+// never test a status themselves.
+class FbStatus : public Firebird::BaseStatusWrapper<FbStatus> {
+public:
+  FbStatus();
+  ~FbStatus();
+  FbStatus(const FbStatus&) = delete;
+  FbStatus& operator=(const FbStatus&) = delete;
+
+  // Called by the interfaces' wrappers after each call.
+  static void checkException(FbStatus* status);
+
+  // The entry points of the client library.
+  static Firebird::IMaster* master();
+  static Firebird::IUtil* util();
+};
+
+}  // namespace brelunt

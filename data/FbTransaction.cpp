@@ -1,0 +1,102 @@
+#include "data/FbTransaction.h"
+
+#include <ibase.h>
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "data/DbError.h"
+#include "data/FbDatabase.h"
+#include "data/FbError.h"
+#include "data/FbStatus.h"
+
+namespace brelunt {
+
+// Transaction parameters: Firebird's defaults, as the classic components use them when none are
+// given. A snapshot (concurrency) that may write and waits for locks: each transaction sees the data
+// committed when it started, so a query re-opened after a commit sees what others committed since.
+static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait};
+
+struct FbTransaction::Impl {
+  FbDatabase* database = nullptr;
+  FbDatabase* startedOn = nullptr;
+  Firebird::ITransaction* handle = nullptr;
+  std::vector<Client*> clients;
+
+  void closeClients() noexcept {
+    // A client unregisters itself while it closes, so work on a copy.
+    const std::vector<Client*> copy = clients;
+    for (Client* client : copy) client->transactionEnding();
+    clients.clear();
+  }
+
+  void ended() {
+    handle = nullptr;
+    if (startedOn) startedOn->unregisterTransaction(owner);
+    startedOn = nullptr;
+  }
+
+  FbTransaction* owner = nullptr;
+};
+
+FbTransaction::FbTransaction(FbDatabase* defaultDatabase) : impl_(std::make_unique<Impl>()) {
+  impl_->database = defaultDatabase;
+  impl_->owner = this;
+}
+
+FbTransaction::~FbTransaction() {
+  if (!impl_->handle) return;
+  impl_->closeClients();
+  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  impl_->handle->rollback(&check);
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) impl_->handle->release();
+  check.dispose();
+  impl_->ended();
+}
+
+void FbTransaction::setDefaultDatabase(FbDatabase* database) { impl_->database = database; }
+FbDatabase* FbTransaction::defaultDatabase() const { return impl_->database; }
+
+void FbTransaction::start() {
+  if (impl_->handle) throw FbError::usage(isc_tra_state, "The transaction is already active");
+  if (!impl_->database || !impl_->database->connected()) {
+    throw FbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
+  }
+  FbStatus status;
+  impl_->handle = impl_->database->attachment()->startTransaction(&status, sizeof kTpb, kTpb);
+  impl_->startedOn = impl_->database;
+  impl_->startedOn->registerTransaction(this);
+}
+
+void FbTransaction::commit() {
+  if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  impl_->closeClients();
+  FbStatus status;
+  impl_->handle->commit(&status);  // releases the handle when it succeeds
+  impl_->ended();
+}
+
+void FbTransaction::rollback() {
+  if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  impl_->closeClients();
+  FbStatus status;
+  impl_->handle->rollback(&status);
+  impl_->ended();
+}
+
+bool FbTransaction::active() const { return impl_->handle != nullptr; }
+
+Firebird::ITransaction* FbTransaction::handle() const { return impl_->handle; }
+
+void FbTransaction::registerClient(Client* client) {
+  if (std::find(impl_->clients.begin(), impl_->clients.end(), client) == impl_->clients.end()) {
+    impl_->clients.push_back(client);
+  }
+}
+
+void FbTransaction::unregisterClient(Client* client) {
+  impl_->clients.erase(std::remove(impl_->clients.begin(), impl_->clients.end(), client), impl_->clients.end());
+}
+
+}  // namespace brelunt
