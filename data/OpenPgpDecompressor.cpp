@@ -1,0 +1,63 @@
+#include "data/OpenPgpDecompressor.h"
+
+#include <cstdint>
+
+#include <zlib.h>
+
+#include "data/OpenPgpError.h"
+
+namespace brelunt {
+
+namespace {
+
+constexpr int kUncompressed = 0;
+constexpr int kZip = 1;
+constexpr int kZlib = 2;
+
+// One zlib inflate stream, ended when it goes away.
+class InflateStream {
+public:
+  explicit InflateStream(int windowBits) {
+    if (inflateInit2(&stream_, windowBits) != Z_OK) throw OpenPgpError("The decompressor cannot start");
+  }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+  ~InflateStream() { inflateEnd(&stream_); }
+  z_stream& get() { return stream_; }
+
+private:
+  z_stream stream_{};
+};
+
+}  // namespace
+
+std::string OpenPgpDecompressor::expand(int algorithm, std::string_view compressed, std::size_t maxOutput) {
+  if (algorithm == kUncompressed) {
+    if (compressed.size() > maxOutput) throw OpenPgpError("The compressed data expand beyond the allowed size");
+    return std::string(compressed);
+  }
+  if (algorithm != kZip && algorithm != kZlib) {
+    throw OpenPgpError("The message uses the unsupported compression algorithm " + std::to_string(algorithm));
+  }
+  if (compressed.size() > UINT32_MAX) throw OpenPgpError("The compressed data are too large");
+  InflateStream inflater(algorithm == kZip ? -MAX_WBITS : MAX_WBITS);
+  z_stream& stream = inflater.get();
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+
+  std::string out;
+  char chunk[16384];
+  for (;;) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t produced = sizeof chunk - stream.avail_out;
+    if (produced > maxOutput - out.size()) throw OpenPgpError("The compressed data expand beyond the allowed size");
+    out.append(chunk, produced);
+    if (result == Z_STREAM_END) return out;
+    if (result == Z_BUF_ERROR && stream.avail_in == 0) throw OpenPgpError("The compressed data are cut short");
+    if (result != Z_OK) throw OpenPgpError("The compressed data are damaged");
+  }
+}
+
+}  // namespace brelunt

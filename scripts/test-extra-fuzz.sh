@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Fuzzes DecryptPassword for a minute: builds tests/fuzz/DecryptPasswordFuzz.cpp with libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own inside the given build
+# folder, runs it on a copy of the committed seeds and fails on any crash or sanitizer report.
+# Usage: scripts/test-extra-fuzz.sh BUILD_DIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?usage: $0 BUILD_DIR}
+mkdir -p "$build"
+out=$(cd "$build" && pwd)/fuzz-password-file
+mkdir -p "$out"
+
+sources=("$root"/tests/fuzz/DecryptPasswordFuzz.cpp "$root"/data/PasswordCipher.cpp
+         "$root"/data/OpenPgp*.cpp "$root"/data/Gcrypt*.cpp "$root"/util/CodePage1250.cpp)
+echo "Building the fuzz target in $out"
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$root" "${sources[@]}" -lgcrypt -lz -o "$out/DecryptPasswordFuzz"
+
+# The fuzzer adds what it finds to its corpus: work on a copy so the committed seeds stay as they are.
+corpus=$(mktemp -d /tmp/brelunt-fuzz-corpus.XXXXXX)
+trap 'rm -rf "$corpus"' EXIT
+cp "$root"/tests/fuzz/seeds/* "$corpus"/
+
+log="$out/fuzz.log"
+status=0
+UBSAN_OPTIONS=print_stacktrace=1 "$out/DecryptPasswordFuzz" -max_total_time=60 -timeout=60 -rss_limit_mb=2048 \
+  -artifact_prefix="$out/" -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
+
+if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$log"; then
+  tail -n 60 "$log"
+  echo "Fuzzing DecryptPassword FAILED (exit $status); log: $log, crash inputs: $out/crash-*" >&2
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
+echo "Fuzzing DecryptPassword: no crash in 60 s"
