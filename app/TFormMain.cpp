@@ -1,1 +1,26 @@
-#include <string>
+#include "app/TFormMain.h"
+
+#include "data/TDataModuleTervol.h"
+#include "export/TFormPup.h"
+#include "util/UserInterface.h"
+
+namespace brelunt {
+
+TFormMain::TFormMain(TDataModuleTervol& dataModule, UserInterface& ui) {
+  IBQuery.setDatabase(&dataModule.IBDatabaseTervol);
+  IBTransaction.setDefaultDatabase(&dataModule.IBDatabaseTervol);
+
+  TDataModuleTervol::SetQuerySQL(IBQuery, "SELECT PUP FROM PARAMETR;");
+  TDataModuleTervol::OpenQuery(IBQuery, IBTransaction);
+  if (TDataModuleTervol::FieldAsInteger(IBQuery, "pup") == 1) {
+    TFormPup formPup(dataModule, ui);
+    formPup.RunExport();
+  } else {
+    ui.messageBox("Wymiana danych z PUP nie została aktywowana w oknie parametrów programu !", "Dane do PUP",
+                  MessageIcon::Warning, MessageButtons::Ok);
+  }
+  IBQuery.close();
+  if (IBTransaction.active()) IBTransaction.commit();
+}
+
+}  // namespace brelunt

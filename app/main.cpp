@@ -1,1 +1,18 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "app/WinMain.h"
+#include "forms/PolishTranslation.h"
+#include "forms/QtUserInterface.h"
+#include "util/AppPaths.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Brelunt");
+  brelunt::PolishTranslation::install();
+  brelunt::QtUserInterface ui;
+  const brelunt::AppPaths paths(QCoreApplication::applicationFilePath().toStdString());
+  // The whole job runs before the message loop would start; the loop would end at once, so it is
+  // not entered.
+  return brelunt::WinMain(ui, paths);
+}

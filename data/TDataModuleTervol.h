@@ -36,6 +36,7 @@ private:
 
   UserInterface& ui_;
   AppPaths paths_;
+  std::string passphrase_;  // of the password file: setting FrazaHasla of section Baza
   bool startedUp_ = false;
 };
 

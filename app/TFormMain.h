@@ -1,0 +1,21 @@
+#pragma once
+
+#include "data/FbQuery.h"
+#include "data/FbTransaction.h"
+
+namespace brelunt {
+
+class TDataModuleTervol;
+class UserInterface;
+
+// The main form. It is never used interactively: its constructor reads whether the exchange with
+// the labour office is enabled and, when it is, runs the export; otherwise it warns.
+class TFormMain {
+public:
+  TFormMain(TDataModuleTervol& dataModule, UserInterface& ui);
+
+  FbQuery IBQuery;
+  FbTransaction IBTransaction;
+};
+
+}  // namespace brelunt

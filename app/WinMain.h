@@ -1,0 +1,12 @@
+#pragma once
+
+namespace brelunt {
+
+class AppPaths;
+class UserInterface;
+
+// The program's run: the data module, then the main form, which does the whole job. An exception
+// that reaches here is shown in the standard error box. The result, the exit code, is always 0.
+int WinMain(UserInterface& ui, const AppPaths& paths);
+
+}  // namespace brelunt

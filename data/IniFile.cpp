@@ -1,0 +1,189 @@
+#include "data/IniFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace brelunt {
+
+namespace {
+
+std::string trim(const std::string& text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    // ASCII letters match without regard to case.
+    if (x >= 0x80 || y >= 0x80 || std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+// One line of the file as read: its text without the line end.
+struct Lines {
+  std::vector<std::string> text;
+  std::string lineEnd = "\n";  // CR LF when the file uses it
+  bool endsWithLineEnd = true;
+};
+
+bool readLines(const std::string& path, Lines& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string content = buffer.str();
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  if (content.find("\r\n") != std::string::npos) lines.lineEnd = "\r\n";
+  lines.endsWithLineEnd = content.empty() || content.back() == '\n';
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.text.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+// The section name of a "[name]" line; false for any other line.
+bool sectionName(const std::string& line, std::string& name) {
+  const std::string t = trim(line);
+  if (t.size() < 2 || t.front() != '[') return false;
+  const std::size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  name = trim(t.substr(1, close - 1));
+  return true;
+}
+
+// The key and value of a "key=value" line; false for comments and other lines.
+bool keyValue(const std::string& line, std::string& key, std::string& value) {
+  const std::string t = trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  key = trim(line.substr(0, eq));
+  value = trim(line.substr(eq + 1));
+  return !key.empty();
+}
+
+void checkText(const std::string& what, const std::string& text) {
+  if (text.find_first_of("\r\n") != std::string::npos)
+    throw std::runtime_error("The " + what + " \"" + text + "\" spans several lines and cannot be stored");
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+  Lines lines;
+  if (!readLines(path_, lines)) return defaultValue;
+  bool inSection = false;
+  std::string name;
+  std::string k;
+  std::string v;
+  for (const std::string& line : lines.text) {
+    if (sectionName(line, name)) {
+      inSection = sameName(name, section);
+    } else if (inSection && keyValue(line, k, v) && sameName(k, key)) {
+      return v;
+    }
+  }
+  return defaultValue;
+}
+
+void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
+  checkText("section", section);
+  checkText("key", key);
+  checkText("value", value);
+
+  Lines lines;
+  readLines(path_, lines);
+  const std::string newLine = key + "=" + value;
+
+  // Find the first section of that name, the first key of that name in it, and the section's last
+  // line that is not blank.
+  bool inSection = false;
+  bool sectionFound = false;
+  std::size_t insertAt = 0;
+  std::string name;
+  std::string k;
+  std::string v;
+  bool done = false;
+  for (std::size_t i = 0; i < lines.text.size() && !done; ++i) {
+    if (sectionName(lines.text[i], name)) {
+      if (inSection) break;  // the section ended without the key
+      inSection = sameName(name, section);
+      if (inSection) {
+        sectionFound = true;
+        insertAt = i + 1;
+      }
+    } else if (inSection) {
+      if (keyValue(lines.text[i], k, v) && sameName(k, key)) {
+        lines.text[i] = newLine;
+        done = true;
+      } else if (!trim(lines.text[i]).empty()) {
+        insertAt = i + 1;
+      }
+    }
+  }
+  if (!done) {
+    if (sectionFound) {
+      lines.text.insert(lines.text.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
+    } else {
+      lines.text.push_back("[" + section + "]");
+      lines.text.push_back(newLine);
+    }
+  }
+
+  std::string content;
+  for (std::size_t i = 0; i < lines.text.size(); ++i) {
+    content += lines.text[i];
+    if (i + 1 < lines.text.size() || lines.endsWithLineEnd || !done) content += lines.lineEnd;
+  }
+
+  // Written beside the file and renamed over it, so a failed write leaves the old file whole.
+  const std::string temp = path_ + ".tmp";
+  struct stat st {};
+  const bool existed = ::stat(path_.c_str(), &st) == 0;
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (out == nullptr)
+    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(errno));
+  const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+  const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !flushed || !closed) {
+    const int error = errno;
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(error));
+  }
+  if (existed) ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temp.c_str());
+    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(error));
+  }
+}
+
+}  // namespace brelunt
