@@ -1,1 +1,207 @@
-#include <string>
+#include "export/TFormPup.h"
+
+#include <charconv>
+#include <filesystem>
+#include <exception>
+#include <system_error>
+
+#include "data/IniFile.h"
+#include "data/TDataModuleTervol.h"
+#include "export/DataFileWriter.h"
+#include "export/ParamFileWriter.h"
+#include "export/PersonWriter.h"
+#include "export/RecipientSelection.h"
+#include "util/ConversionError.h"
+#include "util/Rstring.h"
+#include "util/UserInterface.h"
+
+namespace brelunt {
+
+namespace {
+
+using Dm = TDataModuleTervol;
+
+const char* const kExportFailed = "Plik z danymi nie został poprawnie zapisany.";
+
+void bind(FbQuery& query, FbTransaction& transaction, FbDatabase& database) {
+  query.setDatabase(&database);
+  transaction.setDefaultDatabase(&database);
+  query.setTransaction(&transaction);
+}
+
+// The text up to and including its last "/"; "" when it has none.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+TFormPup::TFormPup(TDataModuleTervol& dataModule, UserInterface& ui) : DataModule(dataModule), Ui(ui) {
+  FbDatabase& database = DataModule.IBDatabaseTervol;
+  bind(IBQuery, IBTransaction, database);
+  bind(IBQuery2, IBTransaction2, database);
+  bind(IBQuery3, IBTransaction3, database);
+  bind(IBQuery4, IBTransaction4, database);
+  bind(IBQuery5, IBTransaction5, database);
+  bind(IBQuery6, IBTransaction6, database);
+  bind(IBQuery7, IBTransaction7, database);
+}
+
+// The output file closes itself; each transaction ends its queries' results and rolls back.
+TFormPup::~TFormPup() = default;
+
+void TFormPup::RunExport() {
+  Run = RunVariables{};
+  if (!ReadOfficeCode()) return;
+  ReadExportSettings();
+  if (!AskParamFilePath()) return;
+  if (!AskDataFolder()) return;
+  try {
+    WriteExport();
+  } catch (const std::exception&) {
+    // Lines written so far stay as they are; the export position is not stored.
+    OutputFile.CloseAfterFailure();
+    Ui.messageBox(kExportFailed, "Dane dla PUP", MessageIcon::Information, MessageButtons::Ok);
+  }
+}
+
+bool TFormPup::ReadOfficeCode() {
+  Dm::SetQuerySQL(IBQuery, "SELECT * FROM URZAD;");
+  Dm::OpenQuery(IBQuery, IBTransaction);
+  const std::string code = Dm::FieldAsString(IBQuery, "kodlokal");
+  Run.OfficeCode = ReplaceFirst(code, "SR", "");
+  if (code.empty()) {
+    Ui.messageBox("Należy uzupełnić kod lokalizacji w danych urzędu !", "Brak danych", MessageIcon::Warning,
+                  MessageButtons::Ok);
+    return false;
+  }
+  return true;
+}
+
+void TFormPup::ReadExportSettings() {
+  const IniFile ini(DataModule.paths().iniPath());
+  Run.Kind = ini.readString("Plik", "ZasilanieCalosciowe", "") == "Tak" ? TransferKind::C : TransferKind::P;
+  Run.WithPaidBenefits = ini.readString("Plik", "PobraneSwiadczenia", "") != "Nie";
+  ParamFileP = ini.readString("Plik", "paror_p", "");
+  ParamFileC = ini.readString("Plik", "paror_c", "");
+  DataFolder = ini.readString("Katalog", "Dane", "");
+  // A folder configured without its closing separator still names that folder.
+  if (!DataFolder.empty() && DataFolder.back() != '/') DataFolder += '/';
+  Run.MaxObjectsText = ini.readString("Plik", "MaksymalnaLiczbaObiektow", "100");
+}
+
+namespace {
+
+// The dialogs' start folder Eksport beside the executable, created when missing just before a
+// dialog shows. Whether the creation succeeds is not looked at: the dialog opens all the same.
+std::string prepareExportFolder(const AppPaths& paths) {
+  const std::string folder = paths.exportFolder();
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) std::filesystem::create_directory(folder, ignored);
+  return folder;
+}
+
+}  // namespace
+
+bool TFormPup::AskParamFilePath() {
+  const bool full = Run.Kind == TransferKind::C;
+  std::string& path = full ? ParamFileC : ParamFileP;
+  if (!path.empty()) return true;
+  const std::string key = full ? "paror_c" : "paror_p";
+
+  SaveDialogRequest request;
+  request.fileName = key;
+  request.initialDir = prepareExportFolder(DataModule.paths());
+  request.title = "Zapisz plik konfiguracyjny";
+  const std::optional<std::string> chosen = Ui.saveDialog(request);
+  if (!chosen) return false;
+  path = *chosen;
+
+  if (Ui.messageBox("Czy zapisać położenie pliku konfiguracyjnego " + key + " ?", "Plik konfiguracyjny",
+                    MessageIcon::Question, MessageButtons::YesNo) == MessageResult::Yes)
+    IniFile(DataModule.paths().iniPath()).writeString("Plik", key, path);
+  return true;
+}
+
+bool TFormPup::AskDataFolder() {
+  if (!DataFolder.empty()) return true;
+
+  SaveDialogRequest request;
+  request.fileName = "dane";
+  request.initialDir = prepareExportFolder(DataModule.paths());
+  request.title = "Zapisz plik z danymi";
+  const std::optional<std::string> chosen = Ui.saveDialog(request);
+  if (!chosen) return false;
+  DataFolder = folderOf(*chosen);
+
+  if (Ui.messageBox("Czy zapisać położenie katalogu do którego zostanie zapisany plik z danymi ?",
+                    "Katalog plików danych", MessageIcon::Question, MessageButtons::YesNo) == MessageResult::Yes)
+    IniFile(DataModule.paths().iniPath()).writeString("Katalog", "Dane", DataFolder);
+  return true;
+}
+
+std::int32_t TFormPup::ConvertMaxObjects(const std::string& text) {
+  const char* begin = text.data();
+  const char* const end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;  // from_chars takes "-" but not "+"
+  std::int32_t value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (begin == end || (begin != text.data() && *begin == '-') || error != std::errc() || stop != end)
+    throw ConversionError("'" + text + "' is not a valid integer value");
+  return value;
+}
+
+void TFormPup::ReadExportPosition() {
+  Dm::SetQuerySQL(IBQuery, "SELECT PUPIDHARM,PUPIDLISTAP,PUPPOCZATEK FROM PARAMETR;");
+  Dm::OpenQuery(IBQuery, IBTransaction);
+  Run.MaxIdHarm = Dm::FieldAsInteger(IBQuery, "pupidharm");
+  Run.MaxIdListaP = Dm::FieldAsInteger(IBQuery, "pupidlistap");
+}
+
+std::int32_t TFormPup::StoredIdHarm() const { return Dm::FieldAsInteger(IBQuery, "pupidharm"); }
+std::int32_t TFormPup::StoredIdListaP() const { return Dm::FieldAsInteger(IBQuery, "pupidlistap"); }
+
+void TFormPup::ShowProgress() {
+  ProgressRequest request;
+  request.text = "Trwa zapisywanie danych, zapisano " + std::to_string(Run.PersonNo) + " z " +
+                 std::to_string(Run.RecipientCount) + " pozycji.";
+  request.maximum = Run.RecipientCount;
+  request.position = Run.PersonNo;
+  Ui.showProgress(request);
+}
+
+void TFormPup::StoreExportPosition() {
+  FbStoredProc& procedure = DataModule.IBStoredProcUpdateParametrPup;
+  Dm::SetProcParamAsInteger(procedure, 0, Run.MaxIdHarm);
+  Dm::SetProcParamAsInteger(procedure, 1, Run.MaxIdListaP);
+  Dm::SetProcParamAsInteger(procedure, 2, Run.PersonNo + 1);
+  Dm::ExecStoredProc(procedure);
+}
+
+void TFormPup::WriteExport() {
+  Run.MaxObjects = ConvertMaxObjects(Run.MaxObjectsText);
+  ReadExportPosition();
+  DataFileWriter files(*this);
+  Run.BaseName = files.MakeBaseName(Dm::FieldAsInteger(IBQuery, "puppoczatek"));
+
+  RecipientSelection(*this).SelectRecipients();
+  Run.PersonNo = 1;
+  Run.InFile = 1;
+  Run.FileNo = 0;
+  PersonWriter person(*this);
+  while (!IBQuery2.eof()) {
+    if (Run.InFile == 1) files.OpenDataFile();
+    person.WritePerson();
+    if (Run.PersonNo % 10 == 0) ShowProgress();
+    ++Run.PersonNo;
+    files.RotateDataFile();
+    IBQuery2.next();
+  }
+  files.CloseLastDataFile();
+
+  ParamFileWriter(*this).WriteParamFile();
+  StoreExportPosition();
+}
+
+}  // namespace brelunt

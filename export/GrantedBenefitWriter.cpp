@@ -1,0 +1,123 @@
+#include "export/GrantedBenefitWriter.h"
+
+#include <cmath>
+#include <optional>
+
+#include "data/TDataModuleTervol.h"
+#include "export/TFormPup.h"
+#include "export/ValueTables.h"
+#include "util/Rstring.h"
+
+namespace brelunt {
+
+namespace {
+
+using DM = TDataModuleTervol;
+
+const char* const kDecisionsSqlHead = "SELECT * FROM ZDARZENIE WHERE ZDARZENIE.IDWNIOSEK IN (";
+const char* const kDecisionsSqlTailP =
+    ") AND ZDARZENIE.TYP < 20 AND ZDARZENIE.IDZDARZENIE IN (SELECT IDZDARZENIE FROM HARM WHERE "
+    "(HARM.IDHARM > :IDHARM OR HARM.IDLISTAP > :IDLISTAP)) ORDER BY ZDARZENIE.IDZDARZENIE;";
+const char* const kDecisionsSqlTailC = ") AND ZDARZENIE.TYP < 20 ORDER BY ZDARZENIE.IDZDARZENIE;";
+const char* const kGroupSql =
+    "SELECT SUM(HARMX.KWOTA) AS ILE,HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO FROM HARMX,OSOBA,HARM "
+    "WHERE HARMX.IDOSOBA=OSOBA.IDOSOBA AND HARMX.IDHARM=HARM.IDHARM AND HARM.IDZDARZENIE=:IDZDARZENIE "
+    "GROUP BY HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO;";
+const char* const kFirstMonthSql =
+    "SELECT MIN(HARM.DATAM) AS DATAP FROM HARM WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND HARM.IDHARM IN "
+    "(SELECT IDHARM FROM HARMX WHERE IDOSOBA=:IDOSOBA AND KODS=:KODS);";
+const char* const kLastMonthSql =
+    "SELECT MAX(HARM.DATAM) AS DATAK FROM HARM WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND HARM.IDHARM IN "
+    "(SELECT IDHARM FROM HARMX WHERE IDOSOBA=:IDOSOBA AND KODS=:KODS);";
+const char* const kPositionSql =
+    "SELECT HARM.IDHARM,HARM.IDLISTAP FROM HARM WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND HARM.IDHARM IN "
+    "(SELECT IDHARM FROM HARMX WHERE IDOSOBA=:IDOSOBA AND KODS=:KODS);";
+const char* const kUnpaidRowSql = "SELECT IDHARM FROM HARM WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND WYPLATA != 1;";
+
+}  // namespace
+
+void GrantedBenefitWriter::WriteGrantedBenefits() {
+  FbQuery& decisions = form_.IBQuery6;
+  if (form_.Run.Kind == TransferKind::P) {
+    DM::SetQuerySQL(decisions, kDecisionsSqlHead + form_.Run.ApplicationIds + kDecisionsSqlTailP);
+    DM::SetQueryParamAsInteger(decisions, 0, form_.StoredIdHarm());
+    DM::SetQueryParamAsInteger(decisions, 1, form_.StoredIdListaP());
+  } else {
+    DM::SetQuerySQL(decisions, kDecisionsSqlHead + form_.Run.ApplicationIds + kDecisionsSqlTailC);
+  }
+  DM::OpenQuery(decisions, form_.IBTransaction6);
+  decisions.first();
+
+  FbQuery& groups = form_.IBQuery5;
+  while (!decisions.eof()) {
+    DM::SetQuerySQL(groups, kGroupSql);
+    DM::SetQueryParamAsInteger(groups, 0, DM::FieldAsInteger(decisions, "idzdarzenie"));
+    DM::OpenQuery(groups, form_.IBTransaction5);
+    groups.first();
+    while (!groups.eof()) {
+      WriteGrantedBenefit();
+      groups.next();
+    }
+    decisions.next();
+  }
+}
+
+void GrantedBenefitWriter::WriteGrantedBenefit() {
+  const FbQuery& decision = form_.IBQuery6;
+  const FbQuery& group = form_.IBQuery5;
+
+  const double sum = DM::FieldAsFloat(group, "ile");
+  if (sum == 0) return;
+  const std::string code = DM::FieldAsString(group, "kods");
+  const std::string name =
+      paid_.LookupBenefitName(code, DM::FieldAsString(group, "imie"), DM::FieldAsString(group, "nazwisko"));
+  if (name.empty()) return;
+
+  const std::int32_t idzdarzenie = DM::FieldAsInteger(decision, "idzdarzenie");
+  const std::int32_t idosoba = DM::FieldAsInteger(group, "idosoba");
+  FbQuery& lookup = form_.IBQuery7;
+
+  form_.WriteLine(LineWriter::Tag(3, "<PrzyznanyZasSw>"));
+  form_.WriteLine(LineWriter::Element(4, "NazwaSwiadczenia", name));
+  OpenGroupLookup(kFirstMonthSql, idzdarzenie, idosoba, code);
+  form_.WriteLine(LineWriter::Element(4, "DataPocz", DM::FieldAsDateString(lookup, "datap")));
+  OpenGroupLookup(kLastMonthSql, idzdarzenie, idosoba, code);
+  form_.WriteLine(LineWriter::Element(4, "DataKon", LastDayOfMonth(DM::FieldAsDateString(lookup, "datak"))));
+  form_.WriteLine(LineWriter::Element(4, "KodRodzajuDecyzjiSwiadczenia", DecisionKindText()));
+  form_.WriteLine(LineWriter::Element(4, "Typ", "SW"));
+  form_.WriteLine(LineWriter::Element(4, "KodSwiadczenia", code));
+  form_.WriteLine(LineWriter::Element(4, "CzyKwota", "kwota"));
+  form_.WriteLine(LineWriter::Element(4, "KwotaProcent", PaidBenefitWriter::AmountText(std::fabs(sum))));
+  form_.WriteLine(LineWriter::Tag(3, "</PrzyznanyZasSw>"));
+
+  // The position moves by the first schedule row of the group that the database returns.
+  OpenGroupLookup(kPositionSql, idzdarzenie, idosoba, code);
+  PaidBenefitWriter::AdvancePosition(form_.Run, DM::FieldAsInteger(lookup, "idharm"),
+                                     DM::FieldAsInteger(lookup, "idlistap"));
+}
+
+std::string GrantedBenefitWriter::DecisionKindText() {
+  const FbQuery& decision = form_.IBQuery6;
+  const std::optional<std::string> fixed = ValueTables::DecisionKindFixedText(DM::FieldAsInteger(decision, "typ"));
+  if (fixed) return *fixed;
+
+  // Any other kind: still in progress while the decision has a schedule row not paid out.
+  FbQuery& lookup = form_.IBQuery7;
+  DM::SetQuerySQL(lookup, kUnpaidRowSql);
+  DM::SetQueryParamAsInteger(lookup, 0, DM::FieldAsInteger(decision, "idzdarzenie"));
+  DM::OpenQuery(lookup, form_.IBTransaction7);
+  return DM::FieldAsInteger(lookup, "idharm") > 0 ? ValueTables::decisionInProgress()
+                                                   : ValueTables::decisionCompleted();
+}
+
+void GrantedBenefitWriter::OpenGroupLookup(const std::string& statement, std::int32_t idzdarzenie,
+                                           std::int32_t idosoba, const std::string& kods) {
+  FbQuery& lookup = form_.IBQuery7;
+  DM::SetQuerySQL(lookup, statement);
+  DM::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
+  DM::SetQueryParamAsInteger(lookup, 1, idosoba);
+  DM::SetQueryParamAsString(lookup, 2, kods);
+  DM::OpenQuery(lookup, form_.IBTransaction7);
+}
+
+}  // namespace brelunt

@@ -1,0 +1,42 @@
+#include "export/ParamFileWriter.h"
+
+#include <string>
+
+#include "data/TDataModuleTervol.h"
+#include "export/DataFileWriter.h"
+#include "export/LineWriter.h"
+#include "export/TFormPup.h"
+
+namespace brelunt {
+
+void ParamFileWriter::WriteParamFile() {
+  using Dm = TDataModuleTervol;
+  RunVariables& run = form_.Run;
+
+  // The position as stored now, read in a fresh transaction.
+  Dm::SetQuerySQL(form_.IBQuery, "SELECT PUPIDHARM,PUPIDLISTAP,PUPPOCZATEK FROM PARAMETR;");
+  Dm::OpenQuery(form_.IBQuery, form_.IBTransaction);
+  const std::int32_t start = Dm::FieldAsInteger(form_.IBQuery, "puppoczatek");
+  run.BaseName = DataFileWriter(form_).MakeBaseName(start);
+
+  const bool full = run.Kind == TransferKind::C;
+  const std::string& folder = form_.DataFolder;
+  const std::string folderWithoutSeparator = folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+
+  form_.OutputFile.Create(full ? form_.ParamFileC : form_.ParamFileP);
+  form_.WriteLine(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  form_.WriteLine("<ParamProcOR>");
+  form_.WriteLine(LineWriter::Element(1, "NazwaObiektu", "Osoba"));
+  form_.WriteLine(LineWriter::Element(1, "RodzajPrzesylu", std::string(1, run.kindLetter())));
+  form_.WriteLine(LineWriter::Tag(1, R"(<PoczatekDanych NrCyklu="0" Numer=")" +
+                                         (full ? std::string("0") : std::to_string(start)) + R"("/>)"));
+  form_.WriteLine(LineWriter::Element(1, "KodSystemuDziedzinowego", "SR/" + run.OfficeCode));
+  form_.WriteLine(LineWriter::Element(1, "PlikObiekty", run.BaseName));
+  form_.WriteLine(LineWriter::Element(1, "KartotekaObiekty", folderWithoutSeparator));
+  form_.WriteLine(LineWriter::Element(1, "PlikLoguPodsZasilania", folder + "log/log.txt"));
+  form_.WriteLine(LineWriter::Element(1, "MaksymalnaLiczbaObiektow", run.MaxObjectsText));
+  form_.WriteLine("</ParamProcOR>");
+  form_.OutputFile.Close();
+}
+
+}  // namespace brelunt
