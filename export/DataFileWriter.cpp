@@ -60,7 +60,7 @@ void DataFileWriter::WriteMetryka(std::int32_t count) {
   form_.WriteLine(LineWriter::Tag(1, "</Dane>"));
   form_.WriteLine(LineWriter::Tag(1, "<Metryka>"));
   form_.WriteLine(LineWriter::Element(2, "KodSystemu", "SR/" + run.OfficeCode));
-  form_.WriteLine(LineWriter::Element(2, "CzasOdczytuObiektow", Clock::today() + " " + Clock::timeOfDay()));
+  form_.WriteLine(LineWriter::Element(2, "CzasOdczytuObiektow", Clock::dateTime()));
   form_.WriteLine(LineWriter::Element(2, "RodzajPrzesylu", kind));
   form_.WriteLine(LineWriter::Tag(2, R"(<PoczatekDanych NrCyklu="0" Numer="0"/>)"));
   form_.WriteLine(LineWriter::Tag(2, R"(<KoniecDanych NrCyklu="0" Numer="0"/>)"));

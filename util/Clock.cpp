@@ -16,6 +16,6 @@ std::string formatNow(const char* format) {
 }  // namespace
 
 std::string Clock::today() { return formatNow("%Y-%m-%d"); }
-std::string Clock::timeOfDay() { return formatNow("%H:%M:%S"); }
+std::string Clock::dateTime() { return formatNow("%Y-%m-%d %H:%M:%S"); }
 
 }  // namespace brelunt

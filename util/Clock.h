@@ -8,7 +8,7 @@ namespace brelunt {
 class Clock {
 public:
   static std::string today();        // YYYY-MM-DD
-  static std::string timeOfDay();    // HH:MM:SS, 24-hour clock
+  static std::string dateTime();     // YYYY-MM-DD HH:MM:SS, both read at one moment
 };
 
 }  // namespace brelunt
