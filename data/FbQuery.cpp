@@ -135,17 +135,9 @@ struct FbQuery::Impl : FbTransaction::Client {
   void unprepare() noexcept {
     if (output) output->release();
     output = nullptr;
-    if (statement) {
-      // Freeing needs a live attachment; after a disconnect only the reference is dropped.
-      if (database && database->connected() && database->attachmentSerial() == preparedOn) {
-        Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
-        statement->free(&check);
-        if (check.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
-        check.dispose();
-      } else {
-        statement->release();
-      }
-    }
+    // Freeing needs a live attachment; after a disconnect only the reference is dropped.
+    FbStatus::freeStatement(statement,
+                            database && database->connected() && database->attachmentSerial() == preparedOn);
     statement = nullptr;
     preparedOn = 0;
     fields.clear();

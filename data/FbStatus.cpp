@@ -26,4 +26,16 @@ Firebird::IUtil* FbStatus::util() {
   return instance;
 }
 
+void FbStatus::freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept {
+  if (statement == nullptr) return;
+  if (!attachmentAlive) {
+    statement->release();
+    return;
+  }
+  Firebird::CheckStatusWrapper check(master()->getStatus());
+  statement->free(&check);
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
+  check.dispose();
+}
+
 }  // namespace brelunt

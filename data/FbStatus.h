@@ -20,6 +20,10 @@ public:
   // The entry points of the client library.
   static Firebird::IMaster* master();
   static Firebird::IUtil* util();
+
+  // Frees a prepared statement on the server while its attachment is alive; otherwise (or when
+  // freeing fails) only drops the reference. Never throws.
+  static void freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept;
 };
 
 }  // namespace brelunt

@@ -31,16 +31,8 @@ struct FbStoredProc::Impl {
   ~Impl() { unprepare(); }
 
   void unprepare() noexcept {
-    if (statement) {
-      if (database && database->connected() && database->attachmentSerial() == preparedOn) {
-        Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
-        statement->free(&check);
-        if (check.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
-        check.dispose();
-      } else {
-        statement->release();
-      }
-    }
+    FbStatus::freeStatement(statement,
+                            database && database->connected() && database->attachmentSerial() == preparedOn);
     statement = nullptr;
     preparedOn = 0;
     inputCount = 0;

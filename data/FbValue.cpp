@@ -12,6 +12,7 @@
 #include "data/FbError.h"
 #include "data/FbStatus.h"
 #include "util/CodePage1250.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -81,16 +82,9 @@ std::string shortest(F value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
 // A decimal number: optional sign, digits with an optional fraction, optional exponent.
 bool parseNumber(const std::string& text, double& out) {
-  std::string s = trimmed(text);
+  std::string s = Text::trim(text);
   if (s.empty()) return false;
   std::size_t i = 0;
   if (s[i] == '+' || s[i] == '-') ++i;
@@ -278,7 +272,7 @@ std::int32_t FbValue::asInteger(const FbField& f, const unsigned char* row, cons
   }
   const std::string text = asText(f, row, blobText);
   if (!isTextType(f.type)) throw FbError::conversion(text);
-  const std::string s = trimmed(text);
+  const std::string s = Text::trim(text);
   std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
   if (i == s.size()) throw FbError::conversion(text);
   for (std::size_t j = i; j < s.size(); ++j) {

@@ -1,4 +1,5 @@
 #include "data/IniFile.h"
+#include "util/Text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +17,6 @@
 namespace brelunt {
 
 namespace {
-
-std::string trim(const std::string& text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
 
 bool sameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -67,22 +60,22 @@ bool readLines(const std::string& path, Lines& lines) {
 
 // The section name of a "[name]" line; false for any other line.
 bool sectionName(const std::string& line, std::string& name) {
-  const std::string t = trim(line);
+  const std::string t = Text::trim(line);
   if (t.size() < 2 || t.front() != '[') return false;
   const std::size_t close = t.find(']');
   if (close == std::string::npos) return false;
-  name = trim(t.substr(1, close - 1));
+  name = Text::trim(t.substr(1, close - 1));
   return true;
 }
 
 // The key and value of a "key=value" line; false for comments and other lines.
 bool keyValue(const std::string& line, std::string& key, std::string& value) {
-  const std::string t = trim(line);
+  const std::string t = Text::trim(line);
   if (t.empty() || t.front() == ';' || t.front() == '#') return false;
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
-  key = trim(line.substr(0, eq));
-  value = trim(line.substr(eq + 1));
+  key = Text::trim(line.substr(0, eq));
+  value = Text::trim(line.substr(eq + 1));
   return !key.empty();
 }
 
@@ -143,7 +136,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
       if (keyValue(lines.text[i], k, v) && sameName(k, key)) {
         lines.text[i] = newLine;
         done = true;
-      } else if (!trim(lines.text[i]).empty()) {
+      } else if (!Text::trim(lines.text[i]).empty()) {
         insertAt = i + 1;
       }
     }

@@ -6,6 +6,7 @@
 #include "data/FbQuery.h"
 #include "data/FbStoredProc.h"
 #include "data/FbTransaction.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -15,14 +16,6 @@ int requireField(const FbQuery& query, const std::string& field) {
   const int index = query.fieldIndex(field);
   if (index < 0) throw FbError::unknownField(field);
   return index;
-}
-
-// Every character of code 32 or below goes at both ends.
-std::string trimControls(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -49,13 +42,13 @@ void QueryHelpers::OpenQuery(FbQuery& query, FbTransaction& transaction) {
 std::string QueryHelpers::FieldAsString(const FbQuery& query, const std::string& field) {
   const int index = requireField(query, field);
   if (query.fieldIsNull(index)) return std::string();
-  return trimControls(query.fieldAsText(index));
+  return Text::trim(query.fieldAsText(index));
 }
 
 std::string QueryHelpers::FieldAsDateString(const FbQuery& query, const std::string& field) {
   const int index = requireField(query, field);
   if (query.fieldIsNull(index)) return "1900-01-01";
-  return trimControls(query.fieldAsText(index));
+  return Text::trim(query.fieldAsText(index));
 }
 
 std::int32_t QueryHelpers::FieldAsInteger(const FbQuery& query, const std::string& field) {

@@ -14,6 +14,7 @@
 #include "data/IniFile.h"
 #include "data/PasswordCipher.h"
 #include "util/UserInterface.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -21,14 +22,6 @@ namespace {
 
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
 const char* const kDefaultPassphrase = "wodospad";
-
-std::string trimControl(const std::string& text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
 
 bool isFile(const std::string& path) {
   struct stat st {};
@@ -116,7 +109,7 @@ void TDataModuleTervol::startUp() {
   }
 
   IBDatabaseTervol.setDatabaseName(databaseName);
-  IBDatabaseTervol.setParams({"user_name=SYSDBA", "password=" + trimControl(password), "lc_ctype=WIN1250"});
+  IBDatabaseTervol.setParams({"user_name=SYSDBA", "password=" + Text::trim(password), "lc_ctype=WIN1250"});
   password.assign(password.size(), '\0');
 
   try {

@@ -15,6 +15,7 @@
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
 #include "util/CodePage1250.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -22,13 +23,6 @@ namespace {
 
 bool blank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
-}
-
-std::string trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 // "SET TERM x": the new terminator, or "" when the statement is no such command.
@@ -54,7 +48,7 @@ std::vector<std::string> SchemaScript::split(const std::string& script) {
   const std::size_t n = script.size();
 
   auto finish = [&]() {
-    const std::string statement = trimmed(current);
+    const std::string statement = Text::trim(current);
     current.clear();
     if (statement.empty()) return;
     const std::string newTerminator = setTermArgument(statement);

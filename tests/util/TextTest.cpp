@@ -1,0 +1,22 @@
+#include "util/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace brelunt {
+namespace {
+
+TEST(Text, TrimRemovesCodes32AndBelowAtBothEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {" a b ", "a b"},
+      {"\t\r\n\x01x\x1f", "x"},
+      {std::string("\0a\0", 3), "a"},
+      {"żółw ", "żółw"},  // bytes of UTF-8 letters are above 127 and stay
+      {"\x7f", "\x7f"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(Text::trim(text), expected);
+}
+
+}  // namespace
+}  // namespace brelunt
