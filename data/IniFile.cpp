@@ -1,18 +1,13 @@
 #include "data/IniFile.h"
-#include "util/Text.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "util/FileIo.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -37,12 +32,11 @@ struct Lines {
   bool endsWithLineEnd = true;
 };
 
+// False when there is no file; a file that is there but cannot be read whole is an error.
 bool readLines(const std::string& path, Lines& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string content = buffer.str();
+  std::optional<std::string> file = FileIo::readIfExists(path);
+  if (!file) return false;
+  std::string content = std::move(*file);
   if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
   if (content.find("\r\n") != std::string::npos) lines.lineEnd = "\r\n";
   lines.endsWithLineEnd = content.empty() || content.back() == '\n';
@@ -157,26 +151,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
   }
 
   // Written beside the file and renamed over it, so a failed write leaves the old file whole.
-  const std::string temp = path_ + ".tmp";
-  struct stat st {};
-  const bool existed = ::stat(path_.c_str(), &st) == 0;
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (out == nullptr)
-    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(errno));
-  const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-  const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !flushed || !closed) {
-    const int error = errno;
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(error));
-  }
-  if (existed) ::chmod(temp.c_str(), st.st_mode & 07777);
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write the configuration file " + path_ + ": " + std::strerror(error));
-  }
+  FileIo::replace(path_, content);
 }
 
 }  // namespace brelunt

@@ -12,11 +12,12 @@ public:
   explicit IniFile(std::string path);
 
   // The key's value, or defaultValue when the file, the section or the key is missing.
+  // Throws std::runtime_error when the file is there but cannot be read.
   std::string readString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
 
   // Changes or adds the key; adds the section when missing; creates the file when missing.
-  // Throws std::runtime_error when the file cannot be written.
+  // Throws std::runtime_error when the file cannot be read or written; it is then left as it was.
   void writeString(const std::string& section, const std::string& key, const std::string& value);
 
   const std::string& path() const { return path_; }

@@ -1,20 +1,13 @@
 #include "data/TDataModuleTervol.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "data/DbError.h"
 #include "data/IniFile.h"
 #include "data/PasswordCipher.h"
-#include "util/UserInterface.h"
+#include "util/FileIo.h"
 #include "util/Text.h"
+#include "util/UserInterface.h"
 
 namespace brelunt {
 
@@ -26,49 +19,6 @@ const char* const kDefaultPassphrase = "wodospad";
 bool isFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Cannot read " + path);
-  return buffer.str();
-}
-
-[[noreturn]] void writeFailed(const std::string& path, int error) {
-  throw std::runtime_error("Cannot write " + path + ": " + std::strerror(error));
-}
-
-// Writes the file whole, readable by its owner only, and only then puts it in place of the old one.
-void writeSecretFile(const std::string& path, const std::string& content) {
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) writeFailed(path, errno);
-  ::fchmod(fd, 0600);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      writeFailed(path, error);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    writeFailed(path, error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    writeFailed(path, error);
-  }
 }
 
 }  // namespace
@@ -103,7 +53,7 @@ void TDataModuleTervol::startUp() {
 
   std::string password;
   try {
-    password = PasswordCipher::DecryptPassword(readWholeFile(pswPath), passphrase_);
+    password = PasswordCipher::DecryptPassword(FileIo::read(pswPath), passphrase_);
   } catch (const PasswordFileError&) {
     password.clear();  // an unreadable password file: the connection will ask for the password
   }
@@ -116,7 +66,12 @@ void TDataModuleTervol::startUp() {
     IBDatabaseTervol.connect();
     IBTransactionTervol.start();
   } catch (const DbError&) {
-    if (IBDatabaseTervol.connected()) IBDatabaseTervol.disconnect();
+    try {
+      if (IBDatabaseTervol.connected()) IBDatabaseTervol.disconnect();
+    } catch (const DbError&) {
+      // A connection that broke right after it opened may fail to detach as well; it is released
+      // in any case, and the clerk still gets the password recovery.
+    }
     recoverPassword();
     return;
   }
@@ -135,7 +90,8 @@ void TDataModuleTervol::recoverPassword() {
   PasswordDialogResult answer = ui_.passwordDialog(request);
   if (!answer.accepted) return;
 
-  writeSecretFile(paths_.pswPath(), PasswordCipher::EncryptPassword(answer.password, passphrase_));
+  // Readable by its owner only; the old file stays whole until the new one is written.
+  FileIo::replace(paths_.pswPath(), PasswordCipher::EncryptPassword(answer.password, passphrase_), 0600);
   answer.password.assign(answer.password.size(), '\0');
   ui_.messageBox("Hasło dostępu do serwera bazy danych zostało zapisane. Proszę ponownie uruchomić program.",
                  "Hasło dostępu", MessageIcon::Information, MessageButtons::Ok);

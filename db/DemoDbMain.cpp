@@ -7,7 +7,6 @@
 //   brelunt-demodb --password-file PATH PASSWORD [--passphrase P]
 //       Writes the password file PATH holding PASSWORD, as the program reads it.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "data/PasswordCipher.h"
 #include "db/DemoData.h"
 #include "db/SchemaScript.h"
+#include "util/FileIo.h"
 
 namespace {
 
@@ -75,21 +75,8 @@ int writePasswordFile(const std::vector<std::string>& args) {
     }
   }
   const std::string armoured = brelunt::PasswordCipher::EncryptPassword(password, passphrase);
-  // Readable by its owner only, from the start.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < armoured.size()) {
-    const ssize_t n = ::write(fd, armoured.data() + done, armoured.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  // Readable by its owner only.
+  brelunt::FileIo::replace(path, armoured, 0600);
   std::cout << "password file " << path << " written\n";
   return 0;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,6 +15,7 @@
 #include "data/FbTransaction.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
+#include "util/FileIo.h"
 
 namespace brelunt {
 
@@ -115,12 +115,7 @@ void SchemaScript::run(FbDatabase& database, const std::string& script) {
 }
 
 void SchemaScript::runFile(FbDatabase& database, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open the SQL script " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Cannot read the SQL script " + path);
-  run(database, text.str());
+  run(database, FileIo::read(path));
 }
 
 }  // namespace brelunt

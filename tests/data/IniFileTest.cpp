@@ -1,6 +1,7 @@
 #include "data/IniFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,22 @@ TEST(IniFile, FailedWriteIsAnErrorAndKeepsTheFile) {
   IniFile ini(dir.file("b.ini"));
   EXPECT_THROW(ini.writeString("Plik", "k", "two\nlines"), std::runtime_error);
   EXPECT_EQ(TempFolder::read(dir.file("b.ini")), "[Plik]\nk=old\n");
+}
+
+// A file that is there but cannot be read is neither a file without the key nor an empty file: a
+// read gives an error instead of the default, and a write does not put one key in place of it all.
+TEST(IniFile, AFileThatCannotBeReadIsAnErrorAndIsNotReplaced) {
+  TempFolder dir;
+  const std::string path = dir.file("b.ini");
+  // A regular file whose every read fails (EIO): the start of this process's own memory.
+  ASSERT_EQ(::symlink("/proc/self/mem", path.c_str()), 0);
+  IniFile ini(path);
+  EXPECT_THROW(ini.readString("Baza", "Tervol", "default"), std::runtime_error);
+  EXPECT_THROW(ini.writeString("Plik", "k", "v"), std::runtime_error);
+  char target[64] = {};
+  ASSERT_GT(::readlink(path.c_str(), target, sizeof target - 1), 0) << "the file was replaced";
+  EXPECT_STREQ(target, "/proc/self/mem");
+  EXPECT_FALSE(TempFolder::exists(path + ".tmp"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace brelunt {
 namespace {
 
 using test::ExportHarness;
+using test::TempFolder;
 
 std::vector<std::string> split(const std::string& ids) {
   std::vector<std::string> parts;
@@ -147,6 +148,29 @@ TEST_F(RecipientSelectionTest, AnIncrementalRunWritesTheSelectedRecipients) {
   for (int id : {2, 4, 5})
     EXPECT_EQ(text.find("<IdWSystDziedzinowym>" + std::to_string(id) + "</IdWSystDziedzinowym>"), std::string::npos) << id;
   EXPECT_NE(text.find("<LiczbaObiektow>4</LiczbaObiektow>"), std::string::npos);
+}
+
+TEST(RecipientSelection, AGroupWithoutRecipientIdCountsOnceAndEndsTheExportAtItsFamilyMembers) {
+  ExportHarness h;
+  h.db.exec(
+      "INSERT INTO OSOBA (IDOSOBA, NAZWISKO, PLEC) VALUES (1, 'Kowalski', 1);"
+      "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (1, 1);"
+      "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (2, NULL);"
+      "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (3, NULL);");
+  int count = -1;
+  const std::map<int, std::string> selected = select(h, TransferKind::C, &count);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_EQ(selected.at(0), "");  // read as 0: no application has the recipient id 0
+  EXPECT_EQ(selected.at(1), "1");
+
+  // The empty list of applications makes the family-members statement fail: one failure message,
+  // and the export position stays.
+  h.writeIni(h.fullTransfer());
+  h.run();
+  EXPECT_EQ(h.ui.messageTexts(), std::vector<std::string>{"Plik z danymi nie zosta\xC5\x82 poprawnie zapisany."});
+  EXPECT_FALSE(TempFolder::exists(h.paramFileC()));
+  EXPECT_EQ(h.position(), (test::ExportPosition{0, 0, 57}));
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "data/TDataModuleTervol.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/PasswordCipher.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestDatabase.h"
+#include "util/AppPaths.h"
+
+namespace brelunt {
+namespace {
+
+using test::ScriptedUi;
+using test::TempFolder;
+using test::TestDatabase;
+
+const char* const kWrongPassword =
+    "Hasło dostępu do serwera bazy danych jest nieprawidłowe. Proszę wprowadzić hasło dla użytkownika SYSDBA.";
+const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
+const char* const kPassphrase = "wodospad";
+
+// A program folder with Brelunt beside its configuration and password files.
+struct ProgramFolder {
+  TempFolder dir;
+  AppPaths paths{dir.file("Brelunt")};
+
+  void writeIni(const std::string& text) { TempFolder::write(paths.iniPath(), text); }
+  void writePassword(const std::string& password) {
+    TempFolder::write(paths.pswPath(), PasswordCipher::EncryptPassword(password, kPassphrase));
+  }
+};
+
+// The start-up sets up the connection whatever then happens to it: with a database that does not
+// exist the connection fails, the recovery asks, and the clerk cancels.
+TEST(TDataModuleTervol, DatabaseNameAndTheThreeConnectionParameters) {
+  struct Case {
+    const char* name;
+    std::string ini;  // "@" stands for a database path that does not exist
+    std::string database;
+  } cases[] = {
+      {"key present", "[Baza]\nTervol=@\n", "@"},
+      {"key missing", "[Baza]\nInny=@\n", kDefaultDatabase},
+      {"section missing", "[Plik]\nTervol=@\n", kDefaultDatabase},
+      {"empty file", "", kDefaultDatabase},
+      {"key present but empty", "[Baza]\nTervol=\n", ""},
+  };
+  for (Case& c : cases) {
+    ProgramFolder program;
+    const std::string missing = program.dir.file("none.fdb");
+    for (std::string* text : {&c.ini, &c.database}) {
+      const std::size_t at = text->find('@');
+      if (at != std::string::npos) text->replace(at, 1, missing);
+    }
+    program.writeIni(c.ini);
+    // Every character of code 32 or below goes from both ends; inside the password it stays.
+    program.writePassword("\t\x01 pass word \r\n\x1f ");
+    ScriptedUi ui;
+    ui.passwordAnswers.push_back({false, ""});
+
+    TDataModuleTervol module(ui, program.paths);
+
+    EXPECT_FALSE(module.startedUp()) << c.name;
+    EXPECT_FALSE(module.IBDatabaseTervol.connected()) << c.name;
+    EXPECT_EQ(module.IBDatabaseTervol.databaseName(), c.database) << c.name;
+    EXPECT_EQ(module.IBDatabaseTervol.params(),
+              (std::vector<std::string>{"user_name=SYSDBA", "password=pass word", "lc_ctype=WIN1250"}))
+        << c.name;
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kWrongPassword}) << c.name;
+  }
+}
+
+TEST(TDataModuleTervol, AnUndecryptablePasswordFileGivesTheEmptyPassword) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain text", "masterkey"},
+      {"empty file", ""},
+      {"another passphrase", PasswordCipher::EncryptPassword("masterkey", "inna")},
+  };
+  for (const auto& [name, content] : cases) {
+    ProgramFolder program;
+    program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+    TempFolder::write(program.paths.pswPath(), content);
+    ScriptedUi ui;
+    ui.passwordAnswers.push_back({false, ""});
+    TDataModuleTervol module(ui, program.paths);
+    EXPECT_FALSE(module.startedUp()) << name;
+    EXPECT_EQ(module.IBDatabaseTervol.params(),
+              (std::vector<std::string>{"user_name=SYSDBA", "password=", "lc_ctype=WIN1250"}))
+        << name;
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kWrongPassword}) << name;
+  }
+}
+
+// A configuration or password file that is there but cannot be read is an error of the file
+// system, not a missing key or a password that cannot be decrypted: it leaves the data module
+// before anything is shown or connected.
+TEST(TDataModuleTervol, AFileThatCannotBeReadIsAnError) {
+  for (const bool iniUnreadable : {true, false}) {
+    ProgramFolder program;
+    const std::string unreadable = iniUnreadable ? program.paths.iniPath() : program.paths.pswPath();
+    if (iniUnreadable) {
+      program.writePassword("x");
+    } else {
+      program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+    }
+    // A regular file whose every read fails (EIO): the start of this process's own memory.
+    ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
+    ScriptedUi ui;
+    try {
+      TDataModuleTervol module(ui, program.paths);
+      ADD_FAILURE() << unreadable << ": started without an error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(unreadable), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ui.shown.empty()) << unreadable;
+  }
+}
+
+// The connection opens, but the data module's transaction cannot start: the recovery runs, as for
+// a connection that fails.
+TEST(TDataModuleTervol, ATransactionThatCannotStartRunsTheRecovery) {
+  TestDatabase db;
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + db.name() + "\n");
+  program.writePassword("embedded");
+  {
+    ScriptedUi ui;
+    TDataModuleTervol module(ui, program.paths);
+    ASSERT_TRUE(module.startedUp());  // the database opens as such
+    EXPECT_TRUE(module.IBTransactionTervol.active());
+    EXPECT_TRUE(ui.shown.empty());
+  }
+
+  // From now on every transaction start fails.
+  db.exec(
+      "CREATE EXCEPTION E_NO_WORK 'no transaction today';"
+      "SET TERM ^ ;"
+      "CREATE TRIGGER T_NO_WORK ON TRANSACTION START AS BEGIN EXCEPTION E_NO_WORK; END^"
+      "SET TERM ; ^");
+  db.disconnect();
+
+  ScriptedUi ui;
+  ui.passwordAnswers.push_back({false, ""});
+  TDataModuleTervol module(ui, program.paths);
+  EXPECT_FALSE(module.startedUp());
+  EXPECT_FALSE(module.IBTransactionTervol.active());
+  EXPECT_FALSE(module.IBDatabaseTervol.connected());
+  EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kWrongPassword});
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].kind, "password");
+}
+
+}  // namespace
+}  // namespace brelunt

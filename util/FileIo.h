@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brelunt {
+
+// Whole-file reads and writes that never pass a failure off as content. Errors are
+// std::runtime_error with the path and the system's reason.
+class FileIo {
+public:
+  // The whole file, or nothing when there is no file; any other failure to open or read throws.
+  static std::optional<std::string> readIfExists(const std::string& path);
+  // The whole file; a missing file throws as well.
+  static std::string read(const std::string& path);
+
+  // Writes the content to a new file beside the path, syncs it and renames it over the path, so
+  // the old file stays whole until the new one is complete. mode: the new file's permissions,
+  // or, when not given, those of the file it replaces (0644 for a new file).
+  static void replace(const std::string& path, const std::string& content, std::optional<unsigned> mode = {});
+};
+
+}  // namespace brelunt
