@@ -10,6 +10,7 @@
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
@@ -18,6 +19,7 @@
 namespace brelunt {
 namespace {
 
+using test::ProgramFolder;
 using test::ScriptedUi;
 using test::TempFolder;
 using test::TestDatabase;
@@ -28,21 +30,7 @@ const char* const kWrongPassword =
     "Hasło dostępu do serwera bazy danych jest nieprawidłowe. Proszę wprowadzić hasło dla użytkownika SYSDBA.";
 const char* const kSaved = "Hasło dostępu do serwera bazy danych zostało zapisane. Proszę ponownie uruchomić program.";
 const char* const kNotEnabled = "Wymiana danych z PUP nie została aktywowana w oknie parametrów programu !";
-const char* const kPassphrase = "wodospad";
-
-// A program folder with Brelunt beside its configuration and password files.
-struct ProgramFolder {
-  TempFolder dir;
-  AppPaths paths{dir.file("Brelunt")};
-
-  void writeIni(const std::string& text) { TempFolder::write(paths.iniPath(), text); }
-  void writePassword(const std::string& password) {
-    TempFolder::write(paths.pswPath(), PasswordCipher::EncryptPassword(password, kPassphrase));
-  }
-  std::string storedPassword() const {
-    return PasswordCipher::DecryptPassword(TempFolder::read(paths.pswPath()), kPassphrase);
-  }
-};
+const char* const kPassphrase = ProgramFolder::kPassphrase;
 
 class WinMainOnServer : public ::testing::Test {
 protected:

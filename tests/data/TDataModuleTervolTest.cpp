@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/PasswordCipher.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
@@ -16,6 +17,7 @@
 namespace brelunt {
 namespace {
 
+using test::ProgramFolder;
 using test::ScriptedUi;
 using test::TempFolder;
 using test::TestDatabase;
@@ -23,18 +25,7 @@ using test::TestDatabase;
 const char* const kWrongPassword =
     "Hasło dostępu do serwera bazy danych jest nieprawidłowe. Proszę wprowadzić hasło dla użytkownika SYSDBA.";
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
-const char* const kPassphrase = "wodospad";
-
-// A program folder with Brelunt beside its configuration and password files.
-struct ProgramFolder {
-  TempFolder dir;
-  AppPaths paths{dir.file("Brelunt")};
-
-  void writeIni(const std::string& text) { TempFolder::write(paths.iniPath(), text); }
-  void writePassword(const std::string& password) {
-    TempFolder::write(paths.pswPath(), PasswordCipher::EncryptPassword(password, kPassphrase));
-  }
-};
+const char* const kPassphrase = ProgramFolder::kPassphrase;
 
 // The start-up sets up the connection whatever then happens to it: with a database that does not
 // exist the connection fails, the recovery asks, and the clerk cancels.
