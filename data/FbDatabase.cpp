@@ -4,13 +4,13 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "data/DbError.h"
 #include "data/FbError.h"
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
 #include "util/CodePage1250.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -28,23 +28,20 @@ struct FbDatabase::Impl {
     try {
       for (const std::string& line : params) {
         const std::size_t eq = line.find('=');
-        std::string key = line.substr(0, eq);
-        key.erase(key.begin(), std::find_if(key.begin(), key.end(), [](unsigned char c) { return c > ' '; }));
-        while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ') key.pop_back();
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
         if (key.empty() && eq == std::string::npos) continue;  // a blank line
         if (eq == std::string::npos) {
           throw FbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
         }
         // The server compares names and passwords as the original client sent them: code page 1250.
         const std::string value = CodePage1250::fromUtf8(line.substr(eq + 1));
-        if (key == "user_name") {
+        if (key == "USER_NAME") {
           dpb->insertString(&status, isc_dpb_user_name, value.c_str());
-        } else if (key == "password") {
+        } else if (key == "PASSWORD") {
           dpb->insertString(&status, isc_dpb_password, value.c_str());
-        } else if (key == "lc_ctype") {
+        } else if (key == "LC_CTYPE") {
           dpb->insertString(&status, isc_dpb_lc_ctype, value.c_str());
-        } else if (key == "sql_role_name") {
+        } else if (key == "SQL_ROLE_NAME") {
           dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
         } else {
           throw FbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
@@ -143,6 +140,10 @@ bool FbDatabase::connected() const { return impl_->attachment != nullptr; }
 Firebird::IAttachment* FbDatabase::attachment() const { return impl_->attachment; }
 
 unsigned long long FbDatabase::attachmentSerial() const { return impl_->serial; }
+
+bool FbDatabase::onAttachment(unsigned long long serial) const {
+  return connected() && impl_->serial == serial;
+}
 
 void FbDatabase::registerTransaction(FbTransaction* transaction) {
   if (std::find(impl_->transactions.begin(), impl_->transactions.end(), transaction) == impl_->transactions.end()) {

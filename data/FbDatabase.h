@@ -40,6 +40,9 @@ public:
   // Used by the layer: changes with every attachment made, so that a statement prepared on an
   // earlier attachment is prepared again (the same address may come back).
   unsigned long long attachmentSerial() const;
+  // Whether the connection is open on the attachment of that serial, so that what was prepared on
+  // it is still valid.
+  bool onAttachment(unsigned long long serial) const;
 
   // Used by FbTransaction: the transactions active on this connection, which disconnect() rolls back.
   void registerTransaction(FbTransaction* transaction);

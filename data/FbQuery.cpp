@@ -18,6 +18,7 @@
 #include "data/FbTransaction.h"
 #include "data/FbValue.h"
 #include "util/CodePage1250.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -25,11 +26,6 @@ namespace {
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool identPart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
 
 // Replaces every ":NAME" marker outside string literals, quoted names and comments by "?".
 std::string translateMarkers(const std::string& sql, std::vector<std::string>& names) {
@@ -136,8 +132,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     if (output) output->release();
     output = nullptr;
     // Freeing needs a live attachment; after a disconnect only the reference is dropped.
-    FbStatus::freeStatement(statement,
-                            database && database->connected() && database->attachmentSerial() == preparedOn);
+    FbStatus::freeStatement(statement, database && database->onAttachment(preparedOn));
     statement = nullptr;
     preparedOn = 0;
     fields.clear();
@@ -152,15 +147,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     return database->attachment();
   }
 
-  FbTransaction& activeTransaction() const {
-    if (!transaction || !transaction->active()) {
-      throw FbError::usage(isc_bad_trans_handle,
-                           "invalid transaction handle (expecting explicit transaction start)");
-    }
-    return *transaction;
-  }
-
-  bool prepared() const { return statement && database && database->connected() && database->attachmentSerial() == preparedOn; }
+  bool prepared() const { return statement && database && database->onAttachment(preparedOn); }
 
   void prepare() {
     if (prepared()) return;
@@ -190,7 +177,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& name = pass == 0 ? fields[i].alias : fields[i].name;
-        if (!name.empty()) names.emplace(upper(name), static_cast<int>(i));
+        if (!name.empty()) names.emplace(Text::upper(name), static_cast<int>(i));
       }
     }
   }
@@ -246,7 +233,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   void run() {
     closeResult();
     prepare();
-    FbTransaction& tra = activeTransaction();
+    FbTransaction& tra = FbTransaction::requireActive(transaction);
     FbStatus status;
     std::vector<unsigned char> inBuffer;
     Firebird::IMessageMetadata* input = buildInput(status, inBuffer);
@@ -435,7 +422,7 @@ void FbQuery::open() { impl_->run(); }
 void FbQuery::execSQL() {
   impl_->closeResult();
   impl_->prepare();
-  FbTransaction& tra = impl_->activeTransaction();
+  FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
   FbStatus status;
   std::vector<unsigned char> inBuffer;
   Firebird::IMessageMetadata* input = impl_->buildInput(status, inBuffer);
@@ -495,7 +482,7 @@ bool FbQuery::hasCurrentRow() const { return impl_->open && impl_->current >= 0;
 int FbQuery::recNo() const { return impl_->open ? impl_->current + 1 : 0; }
 
 int FbQuery::fieldIndex(const std::string& name) const {
-  const auto it = impl_->names.find(upper(name));
+  const auto it = impl_->names.find(Text::upper(name));
   return it == impl_->names.end() ? -1 : it->second;
 }
 

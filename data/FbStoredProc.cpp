@@ -3,8 +3,6 @@
 #include <ibase.h>
 #include <firebird/Interface.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
 #include "util/CodePage1250.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -31,27 +30,16 @@ struct FbStoredProc::Impl {
   ~Impl() { unprepare(); }
 
   void unprepare() noexcept {
-    FbStatus::freeStatement(statement,
-                            database && database->connected() && database->attachmentSerial() == preparedOn);
+    FbStatus::freeStatement(statement, database && database->onAttachment(preparedOn));
     statement = nullptr;
     preparedOn = 0;
     inputCount = 0;
   }
 
-  FbTransaction& activeTransaction() const {
-    if (!transaction || !transaction->active()) {
-      throw FbError::usage(isc_bad_trans_handle,
-                           "invalid transaction handle (expecting explicit transaction start)");
-    }
-    return *transaction;
-  }
-
   // The name as the system tables hold it, and as the statement writes it.
   std::string storedName() const {
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    return upper;
+    return Text::upper(name);
   }
 };
 
@@ -88,13 +76,13 @@ void FbStoredProc::close() {
 }
 
 void FbStoredProc::prepare() {
-  if (impl_->statement && impl_->database && impl_->database->connected() && impl_->database->attachmentSerial() == impl_->preparedOn) return;
+  if (impl_->statement && impl_->database && impl_->database->onAttachment(impl_->preparedOn)) return;
   impl_->unprepare();
   if (!impl_->database || !impl_->database->connected()) {
     throw FbError::usage(isc_bad_db_handle, "The procedure's database is not connected");
   }
   if (impl_->name.empty()) throw FbError::usage(isc_dsql_procedure_err, "No stored procedure name is set");
-  FbTransaction& tra = impl_->activeTransaction();
+  FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
 
   FbQuery inputs;
   inputs.setDatabase(impl_->database);
@@ -123,14 +111,12 @@ void FbStoredProc::prepare() {
 
 void FbStoredProc::execProc() {
   prepare();
-  FbTransaction& tra = impl_->activeTransaction();
-  if (impl_->params.size() > impl_->inputCount) {
-    for (std::size_t i = impl_->inputCount; i < impl_->params.size(); ++i) {
-      if (impl_->params[i]) {
-        throw FbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(i) + " out of range (" +
-                                                     impl_->name + " has " + std::to_string(impl_->inputCount) +
-                                                     " input parameters)");
-      }
+  FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
+  for (std::size_t i = impl_->inputCount; i < impl_->params.size(); ++i) {
+    if (impl_->params[i]) {
+      throw FbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(i) + " out of range (" +
+                                                   impl_->name + " has " + std::to_string(impl_->inputCount) +
+                                                   " input parameters)");
     }
   }
   FbStatus status;

@@ -89,6 +89,13 @@ bool FbTransaction::active() const { return impl_->handle != nullptr; }
 
 Firebird::ITransaction* FbTransaction::handle() const { return impl_->handle; }
 
+FbTransaction& FbTransaction::requireActive(FbTransaction* transaction) {
+  if (!transaction || !transaction->active()) {
+    throw FbError::usage(isc_bad_trans_handle, "invalid transaction handle (expecting explicit transaction start)");
+  }
+  return *transaction;
+}
+
 void FbTransaction::registerClient(Client* client) {
   if (std::find(impl_->clients.begin(), impl_->clients.end(), client) == impl_->clients.end()) {
     impl_->clients.push_back(client);

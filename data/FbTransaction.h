@@ -28,6 +28,9 @@ public:
 
   Firebird::ITransaction* handle() const;
 
+  // The transaction a statement runs in: DbError unless it is given and active.
+  static FbTransaction& requireActive(FbTransaction* transaction);
+
   // Used by FbQuery: a query that is open in this transaction. Before the transaction ends (commit,
   // rollback, destruction, disconnect) it calls transactionEnding() of each one, which closes the
   // query, as the classic dataset components close their datasets on commit.

@@ -254,13 +254,7 @@ std::int32_t FbValue::asInteger(const FbField& f, const unsigned char* row, cons
   const unsigned char* p = row + f.offset;
   if (isIntegerType(f.type)) {
     const std::int64_t v = integerValue(f, p);
-    if (f.scale >= 0) {
-      if (f.scale > 0) {
-        const double scaled = static_cast<double>(v) * std::pow(10.0, f.scale);
-        return roundDouble(scaled);
-      }
-      return roundScaled(v, 0);
-    }
+    if (f.scale > 0) return roundDouble(static_cast<double>(v) * std::pow(10.0, f.scale));
     return roundScaled(v, -f.scale);
   }
   switch (f.type) {

@@ -3,8 +3,6 @@
 #include <ibase.h>
 #include <firebird/Interface.h>
 
-#include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -21,20 +19,14 @@ namespace brelunt {
 
 namespace {
 
-bool blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
-}
-
 // "SET TERM x": the new terminator, or "" when the statement is no such command.
 std::string setTermArgument(const std::string& statement) {
   std::istringstream words(statement);
   std::string set, term, argument, extra;
   words >> set >> term >> argument;
-  auto upper = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-  };
-  if (upper(set) != "SET" || upper(term) != "TERM" || argument.empty() || (words >> extra)) return std::string();
+  if (Text::upper(set) != "SET" || Text::upper(term) != "TERM" || argument.empty() || (words >> extra)) {
+    return std::string();
+  }
   return argument;
 }
 
@@ -88,7 +80,7 @@ std::vector<std::string> SchemaScript::split(const std::string& script) {
       ++i;
     }
   }
-  if (!blank(current)) finish();
+  finish();  // a statement after the last terminator
   return statements;
 }
 

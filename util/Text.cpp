@@ -1,5 +1,8 @@
 #include "util/Text.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace brelunt {
 
 std::string Text::trim(const std::string& text) {
@@ -8,6 +11,11 @@ std::string Text::trim(const std::string& text) {
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
   return text.substr(begin, end - begin);
+}
+
+std::string Text::upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
 }
 
 }  // namespace brelunt

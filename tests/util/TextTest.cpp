@@ -18,5 +18,10 @@ TEST(Text, TrimRemovesCodes32AndBelowAtBothEnds) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(Text::trim(text), expected);
 }
 
+TEST(Text, UpperRaisesAsciiLetters) {
+  EXPECT_EQ(Text::upper("idOsoba_2$ x"), "IDOSOBA_2$ X");
+  EXPECT_EQ(Text::upper(""), "");
+}
+
 }  // namespace
 }  // namespace brelunt
