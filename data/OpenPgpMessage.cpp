@@ -28,7 +28,6 @@ constexpr int kTagMarker = 10;
 constexpr int kTagLiteral = 11;
 constexpr int kTagEncryptedProtected = 18;
 
-constexpr std::size_t kSaltLength = 8;
 constexpr std::size_t kMaxExpanded = std::size_t{1} << 20;  // far beyond any text a message here holds
 constexpr int kMaxCompressionNesting = 4;
 constexpr std::size_t kMaxSessionKeyPackets = 16;
@@ -169,7 +168,7 @@ std::string OpenPgpMessage::encryptText(std::string_view text, std::string_view 
   OpenPgpS2k s2k;
   s2k.type = OpenPgpS2k::Type::Salted;
   s2k.hashAlgorithm = OpenPgpAlgorithm::kSha1;
-  s2k.salt = GcryptLibrary::strongRandom(kSaltLength);
+  s2k.salt = GcryptLibrary::strongRandom(OpenPgpS2k::kSaltLength);
   const GcryptSecret key = s2k.deriveKey(passphrase, cast5->keyLength);
 
   std::string literalBody;

@@ -13,8 +13,6 @@ namespace brelunt {
 
 namespace {
 
-constexpr std::size_t kSaltLength = 8;
-
 int gcryptHash(int openPgpHash) {
   const std::optional<int> hash = OpenPgpAlgorithm::hash(openPgpHash);
   if (!hash) throw OpenPgpError("The message uses the unsupported hash algorithm " + std::to_string(openPgpHash));

@@ -14,6 +14,9 @@ class OpenPgpS2k {
 public:
   enum class Type { Simple = 0, Salted = 1, IteratedSalted = 3 };
 
+  // The salt of the salted types.
+  static constexpr std::size_t kSaltLength = 8;
+
   Type type = Type::Salted;
   int hashAlgorithm = 2;   // OpenPGP hash number
   std::string salt;        // 8 octets for the salted types, empty for the simple one

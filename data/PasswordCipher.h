@@ -15,6 +15,9 @@ public:
 // The password is UTF-8 here and code page 1250 inside the message.
 class PasswordCipher {
 public:
+  // The passphrase of the password file unless the configuration file names another (FrazaHasla).
+  static constexpr const char* kDefaultPassphrase = "wodospad";
+
   static std::string EncryptPassword(const std::string& password, const std::string& passphrase);
   static std::string DecryptPassword(const std::string& armoured, const std::string& passphrase);
 };

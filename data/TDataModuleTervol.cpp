@@ -14,7 +14,6 @@ namespace brelunt {
 namespace {
 
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
-const char* const kDefaultPassphrase = "wodospad";
 
 bool isFile(const std::string& path) {
   struct stat st {};
@@ -42,7 +41,7 @@ void TDataModuleTervol::startUp() {
   }
   const IniFile ini(iniPath);
   const std::string databaseName = ini.readString("Baza", "Tervol", kDefaultDatabase);
-  passphrase_ = ini.readString("Baza", "FrazaHasla", kDefaultPassphrase);
+  passphrase_ = ini.readString("Baza", "FrazaHasla", PasswordCipher::kDefaultPassphrase);
 
   const std::string pswPath = paths_.pswPath();
   if (!isFile(pswPath)) {

@@ -34,9 +34,6 @@ const char* const kUsage =
     "                      [--position IDHARM IDLISTAP POCZATEK] [--password P]\n"
     "       brelunt-demodb --password-file PATH PASSWORD [--passphrase P]\n";
 
-// The passphrase that the program's password file is encrypted with unless Brelunt.ini names another.
-const char* const kDefaultPassphrase = "wodospad";
-
 class UsageError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -66,7 +63,7 @@ int writePasswordFile(const std::vector<std::string>& args) {
   if (args.size() < 3) throw UsageError("--password-file needs PATH and PASSWORD");
   const std::string& path = args[1];
   const std::string& password = args[2];
-  std::string passphrase = kDefaultPassphrase;
+  std::string passphrase = brelunt::PasswordCipher::kDefaultPassphrase;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--passphrase" && i + 1 < args.size()) {
       passphrase = args[++i];

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "util/Text.h"
+
 namespace brelunt {
 
 namespace {
@@ -30,16 +32,6 @@ public:
 };
 
 bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-// The text without the characters of code 32 or below at either end (Unicode white space beyond
-// that, such as the no-break space, stays).
-QString trimControlAndBlank(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin).unicode() <= 32) ++begin;
-  while (end > begin && text.at(end - 1).unicode() <= 32) --end;
-  return text.mid(begin, end - begin);
-}
 
 void makeBaseWhite(QLineEdit* edit) {
   QPalette palette = edit->palette();
@@ -119,7 +111,9 @@ TFormPass::TFormPass(QWidget* parent)
 TFormPass::~TFormPass() = default;
 
 void TFormPass::BitBtnOKClick() {
-  if (trimControlAndBlank(EditUzytkownik->text()).isEmpty()) {
+  // Only characters of code 32 or below count as blank (Unicode white space beyond that, such as the
+  // no-break space, is a user name).
+  if (Text::trim(EditUzytkownik->text().toStdString()).empty()) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Użytkownik"), QStringLiteral("Proszę podać użytkownika !"),
                     QMessageBox::Ok, this);
     box.exec();
