@@ -321,7 +321,6 @@ struct Member {
   int kind = 0;                   // DZIECKO.typ
   std::optional<int> subKind;     // DZIECKO.typ2
   std::optional<std::string> note;  // DZIECKO.info
-  int age = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -709,7 +708,6 @@ private:
       } else if (random_.chance(40)) {
         m.note = kSpouseNotes[noteCounter_++ % std::size(kSpouseNotes)];
       }
-      m.age = ageOn(m.person.birth, today_);
       members.push_back(std::move(m));
     }
 
@@ -736,7 +734,6 @@ private:
         }
       }
       if (index % 16 == 5 && c == 0) m.person.pesel = "00000000000";
-      m.age = ageOn(m.person.birth, today_);
       members.push_back(std::move(m));
     }
 
@@ -761,7 +758,6 @@ private:
       if (random_.chance(30)) m.person.birthDate.reset();
       m.kind = 3;
       m.subKind = code;
-      m.age = ageOn(m.person.birth, today_);
       members.push_back(std::move(m));
     }
 
@@ -771,7 +767,6 @@ private:
       Member m;
       m.person = newPerson(sex, surnameOf(random_.pick(kSurnames), sex), birthForAge(random_.between(18, 70)));
       m.kind = 2;
-      m.age = ageOn(m.person.birth, today_);
       members.push_back(std::move(m));
     }
     return members;

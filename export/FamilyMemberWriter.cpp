@@ -56,9 +56,9 @@ void FamilyMemberWriter::WriteFamilyMembers() {
     optional("Imie2", DM::FieldAsString(members, "imie2"));
     optional("NazwiskoRodowe", DM::FieldAsString(members, "rodowe"));
     const std::string born = DM::FieldAsDateString(members, "dataur");
-    if (born != kNoDate) element("DataUrodzenia", born);
+    if (born != ValueTables::kNoDate) element("DataUrodzenia", born);
     const std::string pesel = DM::FieldAsString(members, "pesel");
-    if (!pesel.empty() && pesel != kNoPesel) element("Pesel", pesel);
+    if (!pesel.empty() && pesel != ValueTables::kNoPesel) element("Pesel", pesel);
     WriteDisabilityDecisions(DM::FieldAsInteger(members, "idosoba"), referenceDate);
     form_.WriteLine(LineWriter::Tag(3, "</CzlonekRodziny>"));
     members.next();
@@ -77,9 +77,9 @@ void FamilyMemberWriter::WriteDisabilityDecisions(std::int32_t idosoba, const st
     form_.WriteLine(LineWriter::Tag(4, "<StopienNiepelnospr>"));
     form_.WriteLine(LineWriter::Element(5, "Opis", DisabilityDegreeText(DM::FieldAsInteger(decisions, "niepeln"))));
     const std::string from = DM::FieldAsDateString(decisions, "niepelnod");
-    if (from != kNoDate) form_.WriteLine(LineWriter::Element(5, "DataPocz", from));
+    if (from != ValueTables::kNoDate) form_.WriteLine(LineWriter::Element(5, "DataPocz", from));
     const std::string to = DM::FieldAsDateString(decisions, "niepelndo");
-    if (to != kOpenEnd) form_.WriteLine(LineWriter::Element(5, "DataKonc", to));
+    if (to != ValueTables::kOpenEnd) form_.WriteLine(LineWriter::Element(5, "DataKonc", to));
     form_.WriteLine(LineWriter::Tag(4, "</StopienNiepelnospr>"));
     decisions.next();
   }

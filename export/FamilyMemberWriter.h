@@ -23,10 +23,6 @@ public:
   // The Opis text of a disability decision's degree.
   static std::string DisabilityDegreeText(std::int32_t niepeln);
 
-  static constexpr const char* kNoDate = "1900-01-01";       // what a NULL date reads as
-  static constexpr const char* kOpenEnd = "3000-01-01";      // a decision valid without end
-  static constexpr const char* kNoPesel = "00000000000";     // eleven zeros: no number
-
 private:
   void WriteDisabilityDecisions(std::int32_t idosoba, const std::string& referenceDate);
 

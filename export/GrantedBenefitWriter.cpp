@@ -38,13 +38,10 @@ const char* const kUnpaidRowSql = "SELECT IDHARM FROM HARM WHERE HARM.IDZDARZENI
 
 void GrantedBenefitWriter::WriteGrantedBenefits() {
   FbQuery& decisions = form_.IBQuery6;
-  if (form_.Run.Kind == TransferKind::P) {
-    DM::SetQuerySQL(decisions, kDecisionsSqlHead + form_.Run.ApplicationIds + kDecisionsSqlTailP);
-    DM::SetQueryParamAsInteger(decisions, 0, form_.StoredIdHarm());
-    DM::SetQueryParamAsInteger(decisions, 1, form_.StoredIdListaP());
-  } else {
-    DM::SetQuerySQL(decisions, kDecisionsSqlHead + form_.Run.ApplicationIds + kDecisionsSqlTailC);
-  }
+  const bool incremental = form_.Run.Kind == TransferKind::P;
+  DM::SetQuerySQL(decisions,
+                  kDecisionsSqlHead + form_.Run.ApplicationIds + (incremental ? kDecisionsSqlTailP : kDecisionsSqlTailC));
+  if (incremental) form_.SetStoredPositionParams(decisions, 0);
   DM::OpenQuery(decisions, form_.IBTransaction6);
   decisions.first();
 

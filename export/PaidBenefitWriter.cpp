@@ -98,13 +98,9 @@ void PaidBenefitWriter::WritePaidBenefits() {
   if (!form_.Run.WithPaidBenefits) return;
 
   FbQuery& rows = form_.IBQuery6;
-  if (form_.Run.Kind == TransferKind::P) {
-    DM::SetQuerySQL(rows, kRowsSqlHead + form_.Run.ApplicationIds + kRowsSqlTailP);
-    DM::SetQueryParamAsInteger(rows, 0, form_.StoredIdHarm());
-    DM::SetQueryParamAsInteger(rows, 1, form_.StoredIdListaP());
-  } else {
-    DM::SetQuerySQL(rows, kRowsSqlHead + form_.Run.ApplicationIds + kRowsSqlTailC);
-  }
+  const bool incremental = form_.Run.Kind == TransferKind::P;
+  DM::SetQuerySQL(rows, kRowsSqlHead + form_.Run.ApplicationIds + (incremental ? kRowsSqlTailP : kRowsSqlTailC));
+  if (incremental) form_.SetStoredPositionParams(rows, 0);
   DM::OpenQuery(rows, form_.IBTransaction6);
   rows.first();
 

@@ -21,8 +21,6 @@ namespace {
 using Dm = TDataModuleTervol;
 
 constexpr std::int32_t kMan = 1;
-const char* const kNoPesel = "00000000000";
-const char* const kNoDate = "1900-01-01";
 const char* const kIdentityCard = "dowód osobisty";
 
 }  // namespace
@@ -57,13 +55,13 @@ void PersonWriter::WritePerson() {
   WriteOptional("ImiePierwsze", Dm::FieldAsString(person, "imie"));
   WriteOptional("ImieDrugie", Dm::FieldAsString(person, "imie2"));
   const std::string pesel = Dm::FieldAsString(person, "pesel");
-  if (pesel != kNoPesel) WriteOptional("Pesel", pesel);
+  if (pesel != ValueTables::kNoPesel) WriteOptional("Pesel", pesel);
   WriteOptional("Nip", Dm::FieldAsString(person, "nip"));
   WriteOptional("NazwiskoRodowe", Dm::FieldAsString(person, "rodowe"));
   WriteOptional("ImieOjca", Dm::FieldAsString(person, "ojciec"));
   WriteOptional("ImieMatki", Dm::FieldAsString(person, "matka"));
   const std::string born = Dm::FieldAsDateString(person, "dataur");
-  if (born != kNoDate) form_.WriteLine(LineWriter::Element(3, "DataUrodzenia", born));
+  if (born != ValueTables::kNoDate) form_.WriteLine(LineWriter::Element(3, "DataUrodzenia", born));
   WriteOptional("MiejsceUrodzenia", Dm::FieldAsString(person, "mur"));
   const std::string document = Dm::FieldAsString(person, "dowod");
   if (!document.empty()) {

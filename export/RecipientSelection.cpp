@@ -26,8 +26,7 @@ void RecipientSelection::SelectRecipients() {
   FbQuery& query = form_.IBQuery2;
   if (form_.Run.Kind == TransferKind::P) {
     Dm::SetQuerySQL(query, kRecipientsP);
-    Dm::SetQueryParamAsInteger(query, 0, form_.StoredIdHarm());
-    Dm::SetQueryParamAsInteger(query, 1, form_.StoredIdListaP());
+    form_.SetStoredPositionParams(query, 0);
   } else {
     Dm::SetQuerySQL(query, kRecipientsC);
   }
@@ -44,8 +43,7 @@ void RecipientSelection::SelectApplications() {
   if (form_.Run.Kind == TransferKind::P) {
     Dm::SetQuerySQL(query, kApplicationsP);
     Dm::SetQueryParamAsInteger(query, 0, recipient);
-    Dm::SetQueryParamAsInteger(query, 1, form_.StoredIdHarm());
-    Dm::SetQueryParamAsInteger(query, 2, form_.StoredIdListaP());
+    form_.SetStoredPositionParams(query, 1);
   } else {
     Dm::SetQuerySQL(query, kApplicationsC);
     Dm::SetQueryParamAsInteger(query, 0, recipient);

@@ -162,6 +162,11 @@ void TFormPup::ReadExportPosition() {
 std::int32_t TFormPup::StoredIdHarm() const { return Dm::FieldAsInteger(IBQuery, "pupidharm"); }
 std::int32_t TFormPup::StoredIdListaP() const { return Dm::FieldAsInteger(IBQuery, "pupidlistap"); }
 
+void TFormPup::SetStoredPositionParams(FbQuery& query, int first) const {
+  Dm::SetQueryParamAsInteger(query, first, StoredIdHarm());
+  Dm::SetQueryParamAsInteger(query, first + 1, StoredIdListaP());
+}
+
 void TFormPup::ShowProgress() {
   ProgressRequest request;
   request.text = "Trwa zapisywanie danych, zapisano " + std::to_string(Run.PersonNo) + " z " +

@@ -43,6 +43,9 @@ public:
   // The export position stored before the run (the row IBQuery stands on from ReadExportPosition on).
   std::int32_t StoredIdHarm() const;
   std::int32_t StoredIdListaP() const;
+  // Sets that position as two parameters of a statement of a P transfer: StoredIdHarm at index
+  // first, StoredIdListaP at index first + 1.
+  void SetStoredPositionParams(FbQuery& query, int first) const;
 
   TDataModuleTervol& DataModule;
   UserInterface& Ui;

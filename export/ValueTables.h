@@ -11,6 +11,11 @@ namespace brelunt {
 // of the XML files. Every table is data; the lookups below only walk them. Texts are UTF-8.
 class ValueTables {
 public:
+  // Stored values that stand for no value.
+  static constexpr const char* kNoDate = "1900-01-01";    // a missing date (what a NULL date reads as)
+  static constexpr const char* kOpenEnd = "3000-01-01";   // the end of a period valid without end
+  static constexpr const char* kNoPesel = "00000000000";  // eleven zeros: no PESEL
+
   // A code and the text written for it.
   struct CodeText {
     std::int32_t code;
