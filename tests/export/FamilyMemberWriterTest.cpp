@@ -61,11 +61,6 @@ protected:
     lines.push_back(tabs(4) + "</StopienNiepelnospr>");
     return lines;
   }
-  static Lines join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  }
 
   std::int32_t lastDecision_ = 0;
 };

@@ -69,11 +69,6 @@ protected:
             element(4, "KwotaProcent", amount),
             tabs(3) + "</PrzyznanyZasSw>"};
   }
-  static Lines join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  }
 };
 
 TEST_F(GrantedBenefitWriterTest, AWholeElementOverTheGroupsSchedule) {

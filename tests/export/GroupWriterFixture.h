@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
 #include "export/TFormPup.h"
+#include "tests/export/ExportHarness.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
-#include "util/AppPaths.h"
 
 namespace brelunt::test {
 
@@ -28,12 +29,17 @@ public:
   static std::string element(int indent, const std::string& name, const std::string& value) {
     return tabs(indent) + "<" + name + ">" + value + "</" + name + ">";
   }
+  static std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
 
 protected:
   void SetUp() override {
-    program_.write(paths_.iniPath(), "[Baza]\nTervol=" + db_.name() + "\n");
-    program_.write(paths_.pswPath(), PasswordCipher::EncryptPassword("masterkey", "wodospad"));
-    module_ = std::make_unique<TDataModuleTervol>(ui_, paths_);
+    program_.writeIni("[Baza]\nTervol=" + db_.name() + "\n");
+    program_.writePassword("masterkey");
+    module_ = std::make_unique<TDataModuleTervol>(ui_, program_.paths);
     ASSERT_TRUE(module_->startedUp()) << "the data module did not connect";
     form_ = std::make_unique<TFormPup>(*module_, ui_);
     form_->OutputFile.Create(outputPath());
@@ -44,7 +50,7 @@ protected:
     module_.reset();
   }
 
-  std::string outputPath() const { return program_.file("out.xml"); }
+  std::string outputPath() const { return program_.dir.file("out.xml"); }
 
   // Runs statements (";"-separated, UTF-8) on the test's own connection and commits them.
   void exec(const std::string& script) { db_.exec(script); }
@@ -82,18 +88,7 @@ protected:
     form_->OutputFile.Close();
     const std::string bytes = TempFolder::read(outputPath());
     form_->OutputFile.Create(outputPath());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      const std::size_t end = bytes.find("\r\n", start);
-      if (end == std::string::npos) {
-        ADD_FAILURE() << "a line without CR LF: " << bytes.substr(start);
-        break;
-      }
-      lines.push_back(bytes.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return linesOf(bytes);
   }
 
   // "NULL" or the text as an SQL literal.
@@ -120,8 +115,7 @@ protected:
   }
 
   TestDatabase db_;
-  TempFolder program_;
-  AppPaths paths_{program_.file("Brelunt")};
+  ProgramFolder program_;
   ScriptedUi ui_;
   std::unique_ptr<TDataModuleTervol> module_;
   std::unique_ptr<TFormPup> form_;

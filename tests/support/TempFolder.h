@@ -7,7 +7,8 @@ namespace brelunt::test {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
 public:
-  TempFolder();
+  // The folder's name is the prefix followed by six random characters.
+  explicit TempFolder(const std::string& prefix = "brelunt-test-");
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "data/DbError.h"
 #include "db/SchemaScript.h"
+#include "tests/support/TempFolder.h"
 
 namespace brelunt::test {
 
@@ -24,19 +26,6 @@ const char* const kFileName = "test.fdb";
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string makeTempFolder(const std::string& prefix) {
-  std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) {
-    throw std::system_error(errno, std::generic_category(), "Cannot create a temporary folder " + pattern);
-  }
-  return pattern;
-}
-
-void removeFolder(const std::string& folder) {
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 std::vector<std::string> paramsFor(const std::string& password) {
@@ -55,31 +44,24 @@ public:
 
 private:
   Template() {
-    folder_ = makeTempFolder("brelunt-template-");
-    path_ = folder_ + "/" + kFileName;
-    try {
-      FbDatabase database;
-      database.setDatabaseName(path_);
-      database.setParams(paramsFor("embedded"));
-      database.createDatabase("WIN1250");
-      SchemaScript::runFile(database, schemaPath());
-      database.disconnect();
-    } catch (...) {
-      removeFolder(folder_);
-      throw;
-    }
+    FbDatabase database;
+    database.setDatabaseName(path_);
+    database.setParams(paramsFor("embedded"));
+    database.createDatabase("WIN1250");
+    SchemaScript::runFile(database, schemaPath());
+    database.disconnect();
   }
-  ~Template() { removeFolder(folder_); }
 
-  std::string folder_;
-  std::string path_;
+  TempFolder folder_{"brelunt-template-"};
+  std::string path_ = folder_.file(kFileName);
 };
 
 }  // namespace
 
+// The connection goes before the folder that holds its file.
 struct TestDatabase::Impl {
   Mode mode = Mode::Embedded;
-  std::string folder;
+  std::optional<TempFolder> folder;
   std::string path;
   std::unique_ptr<FbDatabase> connection;
 };
@@ -88,14 +70,9 @@ TestDatabase::TestDatabase(Mode mode) : impl_(std::make_unique<Impl>()) {
   impl_->mode = mode;
   if (mode == Mode::Embedded) {
     const std::string& source = Template::path();
-    impl_->folder = makeTempFolder("brelunt-db-");
-    impl_->path = impl_->folder + "/" + kFileName;
-    try {
-      fs::copy_file(source, impl_->path);
-    } catch (...) {
-      removeFolder(impl_->folder);
-      throw;
-    }
+    impl_->folder.emplace("brelunt-db-");
+    impl_->path = impl_->folder->file(kFileName);
+    fs::copy_file(source, impl_->path);
     return;
   }
 
@@ -103,25 +80,18 @@ TestDatabase::TestDatabase(Mode mode) : impl_(std::make_unique<Impl>()) {
     throw std::runtime_error("TestDatabase: BRELUNT_TEST_SERVER and BRELUNT_TEST_FB_PASSWORD are not set");
   }
   // The server runs as its own user: it must be able to enter the folder and create the file.
-  impl_->folder = makeTempFolder("brelunt-srv-");
-  impl_->path = impl_->folder + "/" + kFileName;
-  try {
-    const passwd* user = getpwnam("firebird");
-    if (user) {
-      if (chown(impl_->folder.c_str(), user->pw_uid, user->pw_gid) != 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot hand " + impl_->folder + " to the server");
-      }
-      chmod(impl_->folder.c_str(), 0770);
-    } else {
-      chmod(impl_->folder.c_str(), 0777);
+  impl_->folder.emplace("brelunt-srv-");
+  impl_->path = impl_->folder->file(kFileName);
+  const std::string& folder = impl_->folder->path();
+  if (const passwd* user = getpwnam("firebird")) {
+    if (chown(folder.c_str(), user->pw_uid, user->pw_gid) != 0) {
+      throw std::system_error(errno, std::generic_category(), "Cannot hand " + folder + " to the server");
     }
-    FbDatabase& database = connection();  // created through the server, then the schema
-    (void)database;
-  } catch (...) {
-    impl_->connection.reset();
-    removeFolder(impl_->folder);
-    throw;
+    chmod(folder.c_str(), 0770);
+  } else {
+    chmod(folder.c_str(), 0777);
   }
+  connection();  // created through the server, then the schema
 }
 
 TestDatabase::~TestDatabase() {
@@ -130,8 +100,6 @@ TestDatabase::~TestDatabase() {
   } catch (const DbError&) {
     // The folder goes in any case.
   }
-  impl_->connection.reset();
-  removeFolder(impl_->folder);
 }
 
 bool TestDatabase::serverAvailable() {
@@ -140,7 +108,7 @@ bool TestDatabase::serverAvailable() {
 
 std::string TestDatabase::serverPassword() { return environment("BRELUNT_TEST_FB_PASSWORD"); }
 
-const std::string& TestDatabase::folder() const { return impl_->folder; }
+const std::string& TestDatabase::folder() const { return impl_->folder->path(); }
 const std::string& TestDatabase::path() const { return impl_->path; }
 
 std::string TestDatabase::name() const {
