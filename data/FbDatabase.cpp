@@ -7,6 +7,7 @@
 
 #include "data/DbError.h"
 #include "data/FbError.h"
+#include "data/FbStatementCache.h"
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
 #include "util/CodePage1250.h"
@@ -20,6 +21,7 @@ struct FbDatabase::Impl {
   Firebird::IAttachment* attachment = nullptr;
   std::vector<FbTransaction*> transactions;
   unsigned long long serial = 0;
+  FbStatementCache statements;
 
   // The connection parameters as a database parameter block.
   Firebird::IXpbBuilder* buildDpb(FbStatus& status, const std::string* defaultCharset) const {
@@ -122,6 +124,7 @@ void FbDatabase::disconnect() {
     }
   }
   impl_->transactions.clear();
+  impl_->statements.clear();  // freed while the attachment is there
   Firebird::IAttachment* attachment = impl_->attachment;
   impl_->attachment = nullptr;
   Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
@@ -138,6 +141,8 @@ void FbDatabase::disconnect() {
 bool FbDatabase::connected() const { return impl_->attachment != nullptr; }
 
 Firebird::IAttachment* FbDatabase::attachment() const { return impl_->attachment; }
+
+FbStatementCache& FbDatabase::statements() { return impl_->statements; }
 
 unsigned long long FbDatabase::attachmentSerial() const { return impl_->serial; }
 

@@ -10,6 +10,7 @@ class IAttachment;
 
 namespace brelunt {
 
+class FbStatementCache;
 class FbTransaction;
 
 // A connection to a Firebird database through libfbclient. The database name is handed over as
@@ -43,6 +44,9 @@ public:
   // Whether the connection is open on the attachment of that serial, so that what was prepared on
   // it is still valid.
   bool onAttachment(unsigned long long serial) const;
+
+  // Used by FbQuery: the prepared statements that no query holds, kept until the connection closes.
+  FbStatementCache& statements();
 
   // Used by FbTransaction: the transactions active on this connection, which disconnect() rolls back.
   void registerTransaction(FbTransaction* transaction);

@@ -14,6 +14,8 @@
 #include "data/DbError.h"
 #include "data/FbDatabase.h"
 #include "data/FbError.h"
+#include "data/FbStatement.h"
+#include "data/FbStatementCache.h"
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
 #include "data/FbValue.h"
@@ -23,46 +25,6 @@
 namespace brelunt {
 
 namespace {
-
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identPart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-// Replaces every ":NAME" marker outside string literals, quoted names and comments by "?".
-std::string translateMarkers(const std::string& sql, std::vector<std::string>& names) {
-  std::string out;
-  out.reserve(sql.size());
-  std::size_t i = 0;
-  const std::size_t n = sql.size();
-  while (i < n) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      const std::size_t end = sql.find(c, i + 1);
-      const std::size_t stop = (end == std::string::npos) ? n : end + 1;
-      out.append(sql, i, stop - i);  // a doubled quote inside is just two literals in a row
-      i = stop;
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      const std::size_t end = sql.find('\n', i);
-      const std::size_t stop = (end == std::string::npos) ? n : end;
-      out.append(sql, i, stop - i);
-      i = stop;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      const std::size_t end = sql.find("*/", i + 2);
-      const std::size_t stop = (end == std::string::npos) ? n : end + 2;
-      out.append(sql, i, stop - i);
-      i = stop;
-    } else if (c == ':' && i + 1 < n && identStart(sql[i + 1])) {
-      std::size_t j = i + 1;
-      while (j < n && identPart(sql[j])) ++j;
-      names.push_back(sql.substr(i + 1, j - i - 1));
-      out.push_back('?');
-      i = j;
-    } else {
-      out.push_back(c);
-      ++i;
-    }
-  }
-  return out;
-}
 
 struct Param {
   enum class Kind { Null, Integer, Text } kind = Kind::Null;
@@ -80,18 +42,8 @@ struct Row {
 struct FbQuery::Impl : FbTransaction::Client {
   FbDatabase* database = nullptr;
   FbTransaction* transaction = nullptr;
-  std::string sql;
-  std::string sentSql;  // code page 1250, "?" markers
-  std::vector<std::string> paramNames;
+  std::unique_ptr<FbStatement> statement = std::make_unique<FbStatement>("");
   std::vector<Param> params;
-
-  Firebird::IStatement* statement = nullptr;
-  unsigned long long preparedOn = 0;  // attachment serial; 0: not prepared
-  Firebird::IMessageMetadata* output = nullptr;
-  unsigned outputLength = 0;
-  std::vector<FbField> fields;
-  std::vector<int> blobSlot;  // per field: index into Row::blobs, or -1
-  std::unordered_map<std::string, int> names;
 
   // Open result.
   bool open = false;
@@ -103,7 +55,7 @@ struct FbQuery::Impl : FbTransaction::Client {
 
   ~Impl() {
     closeResult();
-    unprepare();
+    giveBack();
   }
 
   void transactionEnding() noexcept override { closeResult(); }
@@ -128,16 +80,22 @@ struct FbQuery::Impl : FbTransaction::Client {
     open = false;
   }
 
-  void unprepare() noexcept {
-    if (output) output->release();
-    output = nullptr;
-    // Freeing needs a live attachment; after a disconnect only the reference is dropped.
-    FbStatus::freeStatement(statement, database && database->onAttachment(preparedOn));
-    statement = nullptr;
-    preparedOn = 0;
-    fields.clear();
-    blobSlot.clear();
-    names.clear();
+  // Hands the statement to the connection, which keeps it prepared for the next query of its text.
+  void giveBack() noexcept {
+    if (database && statement->preparedOn(*database)) {
+      database->statements().give(std::move(statement));
+    } else {
+      statement.reset();
+    }
+  }
+
+  void replaceStatement(const std::string& sql) {
+    std::unique_ptr<FbStatement> next =
+        database ? database->statements().take(sql) : std::make_unique<FbStatement>(sql);
+    closeResult();
+    giveBack();
+    statement = std::move(next);
+    params.assign(statement->paramNames().size(), Param{});
   }
 
   Firebird::IAttachment* liveAttachment() const {
@@ -147,39 +105,20 @@ struct FbQuery::Impl : FbTransaction::Client {
     return database->attachment();
   }
 
-  bool prepared() const { return statement && database && database->onAttachment(preparedOn); }
+  bool prepared() const { return database && statement->preparedOn(*database); }
 
   void prepare() {
     if (prepared()) return;
-    unprepare();
-    Firebird::IAttachment* attachment = liveAttachment();
-    FbStatus status;
+    liveAttachment();
     // Preparing reads metadata and needs a transaction: the query's own, or a short one of its own.
-    std::unique_ptr<FbTransaction> own;
-    Firebird::ITransaction* tra = nullptr;
     if (transaction && transaction->active() && transaction->handle()) {
-      tra = transaction->handle();
-    } else {
-      own = std::make_unique<FbTransaction>(database);
-      own->start();
-      tra = own->handle();
+      statement->prepare(*database, transaction->handle());
+      return;
     }
-    statement = attachment->prepare(&status, tra, static_cast<unsigned>(sentSql.size()), sentSql.c_str(), 3,
-                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    if (own) own->commit();
-    preparedOn = database->attachmentSerial();
-    output = statement->getOutputMetadata(&status);
-    outputLength = output->getMessageLength(&status);
-    fields = FbValue::describe(output);
-    int slots = 0;
-    for (const FbField& field : fields) blobSlot.push_back(field.type == SQL_BLOB ? slots++ : -1);
-    // Aliases first, then field names; with a name twice the first field keeps it.
-    for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string& name = pass == 0 ? fields[i].alias : fields[i].name;
-        if (!name.empty()) names.emplace(Text::upper(name), static_cast<int>(i));
-      }
-    }
+    FbTransaction own(database);
+    own.start();
+    statement->prepare(*database, own.handle());
+    own.commit();
   }
 
   // The input message: each parameter goes as the type it was given.
@@ -238,15 +177,17 @@ struct FbQuery::Impl : FbTransaction::Client {
     std::vector<unsigned char> inBuffer;
     Firebird::IMessageMetadata* input = buildInput(status, inBuffer);
     try {
-      if (statement->getFlags(&status) & Firebird::IStatement::FLAG_HAS_CURSOR) {
-        cursor = statement->openCursor(&status, tra.handle(), input, input ? inBuffer.data() : nullptr, output, 0);
+      Firebird::IStatement* handle = statement->handle();
+      if (statement->hasCursor()) {
+        cursor = handle->openCursor(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
+                                    statement->output(), 0);
       } else {
         // A statement without a cursor (EXECUTE PROCEDURE with outputs) gives at most one row.
         Row row;
-        row.data.assign(outputLength, 0);
-        statement->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr, output,
-                           row.data.data());
-        if (!fields.empty()) {
+        row.data.assign(statement->outputLength(), 0);
+        handle->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr, statement->output(),
+                        row.data.data());
+        if (!statement->fields().empty()) {
           readBlobs(status, tra, row);
           rows.push_back(std::move(row));
         }
@@ -269,10 +210,11 @@ struct FbQuery::Impl : FbTransaction::Client {
   }
 
   void readBlobs(FbStatus& status, FbTransaction& tra, Row& row) {
+    const std::vector<FbField>& fields = statement->fields();
+    row.blobs.resize(statement->blobCount());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (blobSlot[i] < 0) continue;
-      if (row.blobs.size() <= static_cast<std::size_t>(blobSlot[i])) row.blobs.resize(blobSlot[i] + 1);
-      if (FbValue::isNull(fields[i], row.data.data())) continue;
+      const int slot = statement->blobSlot(static_cast<int>(i));
+      if (slot < 0 || FbValue::isNull(fields[i], row.data.data())) continue;
       ISC_QUAD id;
       std::memcpy(&id, row.data.data() + fields[i].offset, sizeof id);
       Firebird::IBlob* blob = liveAttachment()->openBlob(&status, tra.handle(), &id, 0, nullptr);
@@ -293,7 +235,7 @@ struct FbQuery::Impl : FbTransaction::Client {
         blob->release();
         throw;
       }
-      row.blobs[blobSlot[i]] = std::move(text);
+      row.blobs[slot] = std::move(text);
     }
   }
 
@@ -302,7 +244,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     if (!cursor) return false;
     FbStatus status;
     Row row;
-    row.data.assign(outputLength, 0);
+    row.data.assign(statement->outputLength(), 0);
     if (cursor->fetchNext(&status, row.data.data()) != Firebird::IStatus::RESULT_OK) {
       releaseCursor();
       return false;
@@ -317,6 +259,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   }
 
   const FbField& field(int index) const {
+    const std::vector<FbField>& fields = statement->fields();
     if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) {
       throw FbError::usage(isc_dsql_sqlda_err, "Field index " + std::to_string(index) + " out of range (" +
                                                    std::to_string(fields.size()) + " fields)");
@@ -332,7 +275,8 @@ struct FbQuery::Impl : FbTransaction::Client {
   }
 
   const std::string* blobText(int index) const {
-    return blobSlot[index] < 0 ? nullptr : &rows[current].blobs[blobSlot[index]];
+    const int slot = statement->blobSlot(index);
+    return slot < 0 ? nullptr : &rows[current].blobs[slot];
   }
 
   Param& param(int index) {
@@ -350,7 +294,7 @@ FbQuery::~FbQuery() = default;
 void FbQuery::setDatabase(FbDatabase* database) {
   if (database == impl_->database) return;
   impl_->closeResult();
-  impl_->unprepare();
+  impl_->statement->unprepare();  // prepared on the other connection; the text stays
   impl_->database = database;
 }
 
@@ -364,31 +308,22 @@ void FbQuery::setTransaction(FbTransaction* transaction) {
 FbTransaction* FbQuery::transaction() const { return impl_->transaction; }
 
 void FbQuery::setSQL(const std::string& sql) {
-  if (sql == impl_->sql) {
-    // The same statement again: it stays prepared, only its parameters start anew.
+  if (sql == impl_->statement->sql()) {
+    // The same statement again: it stays prepared, only its parameters start anew (unset).
     impl_->closeResult();
-    impl_->params.assign(impl_->paramNames.size(), Param{});
+    impl_->params.assign(impl_->params.size(), Param{});
     return;
   }
-  std::vector<std::string> names;
-  const std::string translated = translateMarkers(sql, names);
-  std::string sent = CodePage1250::fromUtf8(translated);
-  if (CodePage1250::toUtf8(sent) != translated) throw FbError::transliteration("The statement");
-  impl_->closeResult();
-  impl_->unprepare();
-  impl_->sql = sql;
-  impl_->sentSql = std::move(sent);
-  impl_->paramNames = std::move(names);
-  impl_->params.assign(impl_->paramNames.size(), Param{});
+  impl_->replaceStatement(sql);
 }
 
-const std::string& FbQuery::sql() const { return impl_->sql; }
+const std::string& FbQuery::sql() const { return impl_->statement->sql(); }
 bool FbQuery::prepared() const { return impl_->prepared(); }
-int FbQuery::paramCount() const { return static_cast<int>(impl_->paramNames.size()); }
+int FbQuery::paramCount() const { return static_cast<int>(impl_->params.size()); }
 
 const std::string& FbQuery::paramName(int index) const {
   impl_->param(index);
-  return impl_->paramNames[index];
+  return impl_->statement->paramNames()[index];
 }
 
 void FbQuery::setParamAsInteger(int index, std::int32_t value) {
@@ -426,11 +361,12 @@ void FbQuery::execSQL() {
   FbStatus status;
   std::vector<unsigned char> inBuffer;
   Firebird::IMessageMetadata* input = impl_->buildInput(status, inBuffer);
-  std::vector<unsigned char> outBuffer(impl_->outputLength, 0);
+  const FbStatement& statement = *impl_->statement;
+  std::vector<unsigned char> outBuffer(statement.outputLength(), 0);
+  const bool withOutput = !statement.fields().empty();
   try {
-    impl_->statement->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
-                              impl_->fields.empty() ? nullptr : impl_->output,
-                              impl_->fields.empty() ? nullptr : outBuffer.data());
+    statement.handle()->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
+                                withOutput ? statement.output() : nullptr, withOutput ? outBuffer.data() : nullptr);
   } catch (...) {
     if (input) input->release();
     throw;
@@ -482,11 +418,10 @@ bool FbQuery::hasCurrentRow() const { return impl_->open && impl_->current >= 0;
 int FbQuery::recNo() const { return impl_->open ? impl_->current + 1 : 0; }
 
 int FbQuery::fieldIndex(const std::string& name) const {
-  const auto it = impl_->names.find(Text::upper(name));
-  return it == impl_->names.end() ? -1 : it->second;
+  return impl_->statement->fieldIndex(name);
 }
 
-int FbQuery::fieldCount() const { return static_cast<int>(impl_->fields.size()); }
+int FbQuery::fieldCount() const { return static_cast<int>(impl_->statement->fields().size()); }
 
 bool FbQuery::fieldIsNull(int index) const {
   const FbField& f = impl_->field(index);

@@ -367,7 +367,7 @@ public:
       }
     }
     transaction_.commit();
-    refreshIndexStatistics();
+    if (!settings_.staleStatistics) refreshIndexStatistics();
 
     DemoDataCounts counts;
     counts.persons = persons_->count();

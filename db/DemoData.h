@@ -19,6 +19,9 @@ struct DemoDataSettings {
   std::int32_t pupIdListaP = 0;
   std::int32_t pupPoczatek = 0;
   int recipientsPerTransaction = 500;  // commit after so many recipients
+  // Leave the index statistics as the indexes were made, on empty tables (selectivity 0), as in a
+  // database that grew for years without a backup and restore.
+  bool staleStatistics = false;
 };
 
 // Rows written by DemoData::fill, table by table.

@@ -2,6 +2,7 @@
 //
 //   brelunt-demodb PATH N [--seed S] [--schema FILE] [--today YYYY-MM-DD] [--office CODE]
 //                  [--position IDHARM IDLISTAP POCZATEK] [--password P]
+//                  [--stale-statistics]
 //       Creates the database PATH (a file path for the embedded engine, or host:path for a
 //       server) as SYSDBA, runs the schema script on it and fills it with N recipients.
 //   brelunt-demodb --password-file PATH PASSWORD [--passphrase P]
@@ -32,6 +33,7 @@ namespace {
 const char* const kUsage =
     "usage: brelunt-demodb PATH N [--seed S] [--schema FILE] [--today YYYY-MM-DD] [--office CODE]\n"
     "                      [--position IDHARM IDLISTAP POCZATEK] [--password P]\n"
+    "                      [--stale-statistics]\n"
     "       brelunt-demodb --password-file PATH PASSWORD [--passphrase P]\n";
 
 class UsageError : public std::runtime_error {
@@ -101,6 +103,8 @@ int makeDatabase(const std::vector<std::string>& args) {
       settings.officeCode = value("a code");
     } else if (a == "--password") {
       password = value("a password");
+    } else if (a == "--stale-statistics") {
+      settings.staleStatistics = true;
     } else if (a == "--position") {
       if (i + 3 >= args.size()) throw UsageError("--position needs IDHARM IDLISTAP POCZATEK");
       settings.pupIdHarm = static_cast<std::int32_t>(number(args[++i], "IDHARM", 0, 0x7FFFFFFF));
