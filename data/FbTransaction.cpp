@@ -17,18 +17,41 @@ namespace brelunt {
 // given. A snapshot (concurrency) that may write and waits for locks: each transaction sees the data
 // committed when it started, so a query re-opened after a commit sees what others committed since.
 static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait};
+// A read-only snapshot: sees the data committed when it started, for as long as it runs.
+static const unsigned char kReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read, isc_tpb_wait};
 
 struct FbTransaction::Impl {
   FbDatabase* database = nullptr;
   FbDatabase* startedOn = nullptr;
   Firebird::ITransaction* handle = nullptr;
   std::vector<Client*> clients;
+  Access access = Access::ReadWrite;
+  FbTransaction* host = nullptr;
+  bool joined = false;                // active as a guest of host
+  std::vector<FbTransaction*> guests;  // joined to this one while it runs
 
   void closeClients() noexcept {
     // A client unregisters itself while it closes, so work on a copy.
     const std::vector<Client*> copy = clients;
     for (Client* client : copy) client->transactionEnding();
     clients.clear();
+  }
+
+  // Guests close their queries and become inactive, before the handle they share goes.
+  void endGuests() noexcept {
+    const std::vector<FbTransaction*> copy = guests;
+    for (FbTransaction* guest : copy) guest->impl_->leave();
+    guests.clear();
+  }
+
+  void leave() noexcept {
+    closeClients();
+    joined = false;
+    handle = nullptr;
+    if (host) {
+      std::vector<FbTransaction*>& list = host->impl_->guests;
+      list.erase(std::remove(list.begin(), list.end(), owner), list.end());
+    }
   }
 
   void ended() {
@@ -46,6 +69,8 @@ FbTransaction::FbTransaction(FbDatabase* defaultDatabase) : impl_(std::make_uniq
 }
 
 FbTransaction::~FbTransaction() {
+  if (impl_->joined) impl_->leave();
+  impl_->endGuests();
   if (!impl_->handle) return;
   impl_->closeClients();
   Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
@@ -58,19 +83,38 @@ FbTransaction::~FbTransaction() {
 void FbTransaction::setDefaultDatabase(FbDatabase* database) { impl_->database = database; }
 FbDatabase* FbTransaction::defaultDatabase() const { return impl_->database; }
 
+void FbTransaction::setAccess(Access access) { impl_->access = access; }
+
+void FbTransaction::setHost(FbTransaction* host) {
+  if (host == impl_->host) return;
+  if (impl_->handle) throw FbError::usage(isc_tra_state, "The transaction is active");
+  impl_->host = host;
+}
+
 void FbTransaction::start() {
   if (impl_->handle) throw FbError::usage(isc_tra_state, "The transaction is already active");
+  if (impl_->host) {
+    FbTransaction& host = requireActive(impl_->host);
+    impl_->handle = host.handle();
+    impl_->joined = true;
+    host.impl_->guests.push_back(this);
+    return;
+  }
   if (!impl_->database || !impl_->database->connected()) {
     throw FbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
   }
   FbStatus status;
-  impl_->handle = impl_->database->attachment()->startTransaction(&status, sizeof kTpb, kTpb);
+  const bool readOnly = impl_->access == Access::ReadOnly;
+  impl_->handle = impl_->database->attachment()->startTransaction(
+      &status, readOnly ? sizeof kReadOnlyTpb : sizeof kTpb, readOnly ? kReadOnlyTpb : kTpb);
   impl_->startedOn = impl_->database;
   impl_->startedOn->registerTransaction(this);
 }
 
 void FbTransaction::commit() {
   if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  if (impl_->joined) return impl_->leave();
+  impl_->endGuests();
   impl_->closeClients();
   FbStatus status;
   impl_->handle->commit(&status);  // releases the handle when it succeeds
@@ -79,6 +123,8 @@ void FbTransaction::commit() {
 
 void FbTransaction::rollback() {
   if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  if (impl_->joined) return impl_->leave();
+  impl_->endGuests();
   impl_->closeClients();
   FbStatus status;
   impl_->handle->rollback(&status);

@@ -21,6 +21,16 @@ public:
   void setDefaultDatabase(FbDatabase* database);
   FbDatabase* defaultDatabase() const;
 
+  // What the next start() asks for: a snapshot that may write (the default) or a read-only one.
+  enum class Access { ReadWrite, ReadOnly };
+  void setAccess(Access access);
+
+  // A transaction with a host runs in the host's transaction: start() joins the active host, and
+  // commit() or rollback() close this transaction's queries and leave the host running, so that
+  // each opening of a query sees the host's snapshot. When the host ends, its guests end with it.
+  // nullptr: a transaction of its own again (only while not active).
+  void setHost(FbTransaction* host);
+
   void start();     // throws DbError when already active or not connected
   void commit();
   void rollback();

@@ -13,7 +13,7 @@ void ParamFileWriter::WriteParamFile() {
   using Dm = TDataModuleTervol;
   RunVariables& run = form_.Run;
 
-  // The position as stored now, read in a fresh transaction.
+  // The position row read again, in the export's snapshot.
   Dm::SetQuerySQL(form_.IBQuery, "SELECT PUPIDHARM,PUPIDLISTAP,PUPPOCZATEK FROM PARAMETR;");
   Dm::OpenQuery(form_.IBQuery, form_.IBTransaction);
   const std::int32_t start = Dm::FieldAsInteger(form_.IBQuery, "puppoczatek");

@@ -51,6 +51,26 @@ TFormPup::TFormPup(TDataModuleTervol& dataModule, UserInterface& ui) : DataModul
 // The output file closes itself; each transaction ends its queries' results and rolls back.
 TFormPup::~TFormPup() = default;
 
+std::array<FbTransaction*, 7> TFormPup::ExportTransactions() {
+  return {&IBTransaction, &IBTransaction2, &IBTransaction3, &IBTransaction4,
+          &IBTransaction5, &IBTransaction6, &IBTransaction7};
+}
+
+void TFormPup::BeginExportSnapshot() {
+  for (FbTransaction* transaction : ExportTransactions()) {
+    if (transaction->active()) transaction->commit();
+    transaction->setHost(&ExportSnapshot);
+  }
+  ExportSnapshot.setDefaultDatabase(&DataModule.IBDatabaseTervol);
+  ExportSnapshot.setAccess(FbTransaction::Access::ReadOnly);
+  ExportSnapshot.start();
+}
+
+void TFormPup::EndExportSnapshot() {
+  ExportSnapshot.commit();  // ends the queries of the joined transactions as well
+  for (FbTransaction* transaction : ExportTransactions()) transaction->setHost(nullptr);
+}
+
 void TFormPup::RunExport() {
   Run = RunVariables{};
   if (!ReadOfficeCode()) return;
@@ -186,6 +206,7 @@ void TFormPup::StoreExportPosition() {
 
 void TFormPup::WriteExport() {
   Run.MaxObjects = ConvertMaxObjects(Run.MaxObjectsText);
+  BeginExportSnapshot();
   ReadExportPosition();
   DataFileWriter files(*this);
   Run.BaseName = files.MakeBaseName(Dm::FieldAsInteger(IBQuery, "puppoczatek"));
@@ -206,6 +227,7 @@ void TFormPup::WriteExport() {
   files.CloseLastDataFile();
 
   ParamFileWriter(*this).WriteParamFile();
+  EndExportSnapshot();
   StoreExportPosition();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,15 @@ public:
 
   TDataModuleTervol& DataModule;
   UserInterface& Ui;
+
+  // The one read-only snapshot in which every statement of the export runs, from the export
+  // position to the parameter file: the transactions below join it when they start, so all the
+  // export's statements see the database as it was at one moment, and the position it stores marks
+  // exactly the rows that moment held. Declared first, so that it ends after their queries.
+  FbTransaction ExportSnapshot;
+  void BeginExportSnapshot();
+  void EndExportSnapshot();
+  std::array<FbTransaction*, 7> ExportTransactions();
 
   FbQuery IBQuery;
   FbTransaction IBTransaction;

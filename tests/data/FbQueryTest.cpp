@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/DbError.h"
 #include "data/FbDatabase.h"
+#include "data/FbStatementCache.h"
 #include "data/FbTransaction.h"
 #include "tests/support/TestDatabase.h"
 
@@ -297,6 +299,79 @@ TEST_F(FbQueryTest, TheSameStatementAgainStaysPreparedWithItsParametersUnset) {
 
   query.setSQL(sql + " ");
   EXPECT_FALSE(query.prepared());
+}
+
+TEST_F(FbQueryTest, TheConnectionKeepsStatementsPreparedForTheNextQueryOfTheirText) {
+  const std::string a = "SELECT CAST(:P AS INTEGER) AS V FROM RDB$DATABASE";
+  const std::string b = "SELECT 2 AS V FROM RDB$DATABASE";
+  restart();
+  query.setSQL(a);
+  query.setParamAsInteger(0, 7);
+  query.open();
+
+  // A second query of the same text while the first holds its statement open: one of its own.
+  FbQuery other;
+  other.setDatabase(&db.connection());
+  other.setTransaction(&transaction);
+  other.setSQL(a);
+  EXPECT_FALSE(other.prepared());
+  other.setParamAsInteger(0, 8);
+  other.open();
+  EXPECT_EQ(query.fieldAsInteger(0), 7);
+  EXPECT_EQ(other.fieldAsInteger(0), 8);
+
+  // Moving on to another text hands the statement back; the next query of that text gets it
+  // prepared, with its own parameters.
+  query.setSQL(b);
+  other.setSQL(b);
+  other.setSQL(a);
+  EXPECT_TRUE(other.prepared());
+  EXPECT_EQ(other.paramCount(), 1);
+  other.setParamAsInteger(0, 9);
+  other.open();
+  EXPECT_EQ(other.fieldAsInteger(0), 9);
+
+  // Statements do not outlive their attachment.
+  FbDatabase database;
+  database.setDatabaseName(db.name());
+  database.setParams(db.connectionParams());
+  database.connect();
+  FbQuery own;
+  own.setDatabase(&database);
+  own.setSQL(b);
+  own.prepare();
+  own.setSQL(a);
+  own.setSQL(b);
+  EXPECT_TRUE(own.prepared());
+  own.setSQL(a);
+  database.disconnect();
+  database.connect();
+  own.setSQL(b);
+  EXPECT_FALSE(own.prepared());
+  own.prepare();
+  EXPECT_TRUE(own.prepared());
+}
+
+TEST(FbStatementCacheTest, KeepsTheMostRecentlyReturnedStatementsUpToItsCapacity) {
+  FbStatementCache cache(2);
+  for (const char* sql : {"SELECT 1 FROM RDB$DATABASE", "SELECT 2 FROM RDB$DATABASE", "SELECT 3 FROM RDB$DATABASE"}) {
+    std::unique_ptr<FbStatement> statement = cache.take(sql);
+    cache.give(std::move(statement));
+  }
+  EXPECT_EQ(cache.size(), 2u);
+  const FbStatement* kept = nullptr;
+  {
+    std::unique_ptr<FbStatement> third = cache.take("SELECT 3 FROM RDB$DATABASE");
+    EXPECT_EQ(cache.size(), 1u);
+    kept = third.get();
+    cache.give(std::move(third));
+  }
+  EXPECT_EQ(cache.take("SELECT 3 FROM RDB$DATABASE").get(), kept);
+  std::unique_ptr<FbStatement> first = cache.take("SELECT 1 FROM RDB$DATABASE");  // evicted: made anew
+  EXPECT_EQ(first->sql(), "SELECT 1 FROM RDB$DATABASE");
+  EXPECT_EQ(cache.size(), 1u);  // only the second is left
+  std::unique_ptr<FbStatement> marked = cache.take("SELECT :A, :B FROM RDB$DATABASE");
+  EXPECT_EQ(marked->paramNames(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(FbQueryTest, EmptyInListFailsAtPrepareWithSqlCode104) {

@@ -145,6 +145,71 @@ TEST_F(FbTransactionTest, ASnapshotSeesWhatWasCommittedBeforeItStarted) {
   EXPECT_EQ(query.fieldAsInteger(0), 4);
 }
 
+TEST_F(FbTransactionTest, GuestsShareTheHostsReadOnlySnapshotUntilItEnds) {
+  FbTransaction host(&db.connection());
+  host.setAccess(FbTransaction::Access::ReadOnly);
+  FbTransaction outer(&db.connection());  // keeps its cursor open while the inner one reopens
+  FbTransaction inner(&db.connection());
+  outer.setHost(&host);
+  inner.setHost(&host);
+  EXPECT_THROW(inner.start(), DbError);  // the host is not active yet
+  host.start();
+
+  FbQuery rows;
+  rows.setDatabase(&db.connection());
+  rows.setTransaction(&outer);
+  rows.setSQL("SELECT IDHARM FROM HARM ORDER BY IDHARM");
+  outer.start();
+  rows.open();
+  FbQuery count;
+  count.setDatabase(&db.connection());
+  count.setTransaction(&inner);
+  count.setSQL("SELECT COUNT(*) FROM HARM");
+  inner.start();
+  count.open();
+  EXPECT_EQ(count.fieldAsInteger(0), 3);
+
+  FbTransaction writer(&db.connection());
+  writer.start();
+  FbQuery insert;
+  insert.setDatabase(&db.connection());
+  insert.setTransaction(&writer);
+  insert.setSQL("INSERT INTO HARM (IDHARM) VALUES (4)");
+  insert.execSQL();
+  writer.commit();
+
+  // Commit and start again, as each opening does: the guest stays in the host's snapshot, and the
+  // other guest's cursor stays open.
+  inner.commit();
+  EXPECT_FALSE(inner.active());
+  EXPECT_FALSE(count.active());
+  EXPECT_TRUE(host.active());
+  inner.start();
+  count.open();
+  EXPECT_EQ(count.fieldAsInteger(0), 3);
+  ASSERT_TRUE(rows.active());
+  rows.last();
+  EXPECT_EQ(rows.recNo(), 3);
+
+  // A read-only snapshot writes nothing.
+  FbQuery write;
+  write.setDatabase(&db.connection());
+  write.setTransaction(&inner);
+  write.setSQL("INSERT INTO HARM (IDHARM) VALUES (5)");
+  EXPECT_THROW(write.execSQL(), DbError);
+
+  host.commit();  // its guests end with it
+  EXPECT_FALSE(outer.active());
+  EXPECT_FALSE(inner.active());
+  EXPECT_FALSE(rows.active());
+  EXPECT_FALSE(count.active());
+
+  inner.setHost(nullptr);  // a transaction of its own again: it sees what was committed
+  inner.start();
+  count.open();
+  EXPECT_EQ(count.fieldAsInteger(0), 4);
+}
+
 TEST_F(FbTransactionTest, DisconnectRollsBackActiveTransactions) {
   FbDatabase database;
   database.setDatabaseName(db.name());

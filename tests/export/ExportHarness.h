@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/FbQuery.h"
+#include "data/PasswordCipher.h"
 #include "data/FbTransaction.h"
 #include "data/TDataModuleTervol.h"
 #include "export/TFormPup.h"
@@ -85,8 +86,12 @@ inline std::string xmllintErrors(const std::string& path) {
 
 class ExportHarness {
 public:
-  // The office code "12" (stored as "SR12") and the export position (0, 0, 57).
-  ExportHarness() {
+  // The office code "12" (stored as "SR12") and the export position (0, 0, 57). Through the
+  // test server the password file holds its password; the embedded engine checks none.
+  explicit ExportHarness(TestDatabase::Mode mode = TestDatabase::Mode::Embedded) : db(mode) {
+    if (mode == TestDatabase::Mode::Server)
+      TempFolder::write(dir.file("Brelunt.psw"),
+                        PasswordCipher::EncryptPassword(TestDatabase::serverPassword(), PasswordCipher::kDefaultPassphrase));
     db.exec(
         "INSERT INTO URZAD (KODLOKAL) VALUES ('SR12');"
         "INSERT INTO PARAMETR (PUP, PUPIDHARM, PUPIDLISTAP, PUPPOCZATEK) VALUES (1, 0, 0, 57);");
@@ -117,7 +122,7 @@ public:
 
   // Brelunt.ini: section Baza naming the database, then the given settings.
   void writeIni(const std::string& settings) const {
-    TempFolder::write(iniPath(), "[Baza]\nTervol=" + db.path() + "\n" + settings);
+    TempFolder::write(iniPath(), "[Baza]\nTervol=" + db.name() + "\n" + settings);
   }
   std::string ini() const { return TempFolder::read(iniPath()); }
 
@@ -128,7 +133,7 @@ public:
     db.disconnect();
     if (!TempFolder::exists(dir.file("Brelunt.psw"))) TempFolder::write(dir.file("Brelunt.psw"), "no password\n");
     TDataModuleTervol dataModule(ui, AppPaths(exePath()));
-    ASSERT_TRUE(dataModule.startedUp()) << "the data module did not connect to " << db.path();
+    ASSERT_TRUE(dataModule.startedUp()) << "the data module did not connect to " << db.name();
     TFormPup form(dataModule, ui);
     steps(form);
   }

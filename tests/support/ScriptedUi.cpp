@@ -62,6 +62,7 @@ void ScriptedUi::showProgress(const ProgressRequest& request) {
   s.maximum = request.maximum;
   s.position = request.position;
   shown.push_back(s);
+  if (onProgress) onProgress(request);
 }
 
 void ScriptedUi::showException(const std::string& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
   std::deque<PasswordDialogResult> passwordAnswers;
 
   std::vector<Shown> shown;
+  // Called each time the progress window would show, after it is recorded: a test's hook into the
+  // middle of an export.
+  std::function<void(const ProgressRequest&)> onProgress;
 
   MessageResult messageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                            MessageButtons buttons) override;
