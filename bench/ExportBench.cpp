@@ -1,19 +1,30 @@
 // ExportBench: the whole export (WinMain with every path configured) on demo databases of growing
 // size, each made and exported in a child process of its own, so that the peak memory of each
-// export is measured apart. Prints persons per second and the peak resident memory, and fails when
-// the largest export needs more than the margin above the smallest one.
+// export is measured apart. Prints persons per second, the time per person, the pages the database
+// wrote during the export (each a synchronous write, as databases are made with forced writes) and
+// the peak resident memory, and fails when the largest export needs more than the margin above the
+// smallest one.
 //
-//   ExportBench [--sizes 1000,10000] [--margin-mib 64] [--folder DIR] [--keep]
+//   ExportBench [--sizes 1000,10000] [--stale-statistics] [--server HOST] [--margin-mib 64]
+//               [--folder DIR] [--keep]
+//   ExportBench --database NAME
+//
+// --stale-statistics makes the demo databases with the index statistics of empty tables, as in a
+// database that grew for years without a restore. --server makes them on the Firebird server at
+// HOST and exports through it. --database exports an existing database (give a copy: the export
+// stores its position in it) with every file in a temporary folder. The SYSDBA password of a
+// server comes from the environment variable BRELUNT_BENCH_PASSWORD.
 //
 // Internal modes of the child processes:
-//   ExportBench --generate PATH N      makes the demo database PATH with N recipients
-//   ExportBench --export FOLDER        runs the program whose files lie in FOLDER
+//   ExportBench --generate NAME N [--stale-statistics]   makes the demo database NAME with N recipients
+//   ExportBench --export FOLDER                           runs the program whose files lie in FOLDER
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +41,9 @@
 
 #include "app/WinMain.h"
 #include "data/FbDatabase.h"
+#include "data/FbQuery.h"
+#include "data/FbTransaction.h"
+#include "data/IniFile.h"
 #include "data/PasswordCipher.h"
 #include "db/DemoData.h"
 #include "db/SchemaScript.h"
@@ -41,6 +55,38 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kPassphrase = "wodospad";  // the program's own, as no FrazaHasla is configured
+const char* const kPageCountsFile = "bench-page-counts.txt";
+
+// The SYSDBA password for a server; the embedded engine checks none.
+std::string benchPassword() {
+  const char* password = std::getenv("BRELUNT_BENCH_PASSWORD");
+  return password ? password : "bench";
+}
+
+std::vector<std::string> connectionParams(const std::string& password) {
+  return {"user_name=SYSDBA", "password=" + password, "lc_ctype=WIN1250"};
+}
+
+struct PageCounts {
+  long long writes = 0;
+  long long fetches = 0;
+};
+
+// Pages the database has written and fetched from its cache since it was opened (its monitoring
+// counters).
+PageCounts pageCounts(brelunt::FbDatabase& database) {
+  brelunt::FbTransaction transaction(&database);
+  transaction.start();
+  brelunt::FbQuery query;
+  query.setDatabase(&database);
+  query.setTransaction(&transaction);
+  query.setSQL("SELECT MON$PAGE_WRITES, MON$PAGE_FETCHES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
+  query.open();
+  const PageCounts counts{static_cast<long long>(query.fieldAsDouble(0)), static_cast<long long>(query.fieldAsDouble(1))};
+  query.close();
+  transaction.commit();
+  return counts;
+}
 
 // Every path is configured, so the export must not ask anything: any dialog is a failure.
 class BenchUi : public brelunt::UserInterface {
@@ -136,55 +182,107 @@ long countPersons(const std::string& folder) {
   return persons;
 }
 
-int generate(const std::string& path, int recipients) {
+int generate(const std::string& name, int recipients, bool staleStatistics) {
   brelunt::FbDatabase database;
-  database.setDatabaseName(path);
-  database.setParams({"user_name=SYSDBA", "password=bench", "lc_ctype=WIN1250"});
+  database.setDatabaseName(name);
+  database.setParams(connectionParams(benchPassword()));
   database.createDatabase("WIN1250");
   brelunt::SchemaScript::runFile(database, BRELUNT_SCHEMA_PATH);
   brelunt::DemoDataSettings settings;
   settings.seed = 2024;
+  settings.staleStatistics = staleStatistics;
   brelunt::DemoData(database, settings).fill(recipients);
   database.disconnect();
   return 0;
 }
 
+// Runs the program of the folder. A second connection of its own keeps the database open across
+// the export and reads the database's page writes before and after it.
 int exportRun(const std::string& folder) {
   BenchUi ui;
   const brelunt::AppPaths paths(folder + "/Brelunt");
+  brelunt::FbDatabase monitor;
+  monitor.setDatabaseName(brelunt::IniFile(paths.iniPath()).readString("Baza", "Tervol", ""));
+  monitor.setParams(connectionParams(benchPassword()));
+  monitor.connect();
+  const PageCounts before = pageCounts(monitor);
   brelunt::WinMain(ui, paths);
+  const PageCounts after = pageCounts(monitor);
+  monitor.disconnect();
+  writeFile(folder + "/" + kPageCountsFile, std::to_string(after.writes - before.writes) + " " +
+                                                std::to_string(after.fetches - before.fetches) + "\n");
   return ui.failures == 0 ? 0 : 3;
 }
 
 struct Measurement {
-  int recipients = 0;
+  int recipients = 0;  // 0: not known beforehand (an existing database)
   ChildResult made;
   ChildResult exported;
   long persons = 0;
+  PageCounts pages;
 };
 
-Measurement measure(const std::string& base, int recipients) {
-  const std::string folder = base + "/n" + std::to_string(recipients);
+struct Options {
+  std::vector<int> sizes = {1000, 10000};
+  bool staleStatistics = false;
+  std::string server;    // "": the embedded engine
+  std::string database;  // an existing database to export instead of demo databases
+  double marginMiB = 64;
+  std::string parent = fs::temp_directory_path().string();
+  bool keep = false;
+};
+
+// A program folder for a full export of the database with every path configured.
+void prepareProgramFolder(const std::string& folder, const std::string& database) {
   fs::create_directories(folder + "/dane");
   fs::create_directories(folder + "/Eksport");
-  const std::string database = folder + "/demo.fdb";
-
-  Measurement m;
-  m.recipients = recipients;
-  m.made = runChild({"--generate", database, std::to_string(recipients)});
   writeFile(folder + "/Brelunt.ini", "[Baza]\nTervol=" + database +
                                          "\n\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + folder +
                                          "/Eksport/paror_c.xml\nparor_p=" + folder +
                                          "/Eksport/paror_p.xml\nMaksymalnaLiczbaObiektow=100\n\n[Katalog]\nDane=" +
                                          folder + "/dane/\n");
-  writeFile(folder + "/Brelunt.psw", brelunt::PasswordCipher::EncryptPassword("bench", kPassphrase));
+  writeFile(folder + "/Brelunt.psw", brelunt::PasswordCipher::EncryptPassword(benchPassword(), kPassphrase));
+}
+
+Measurement exportFolder(const std::string& folder, Measurement m) {
   m.exported = runChild({"--export", folder});
   m.persons = countPersons(folder + "/dane");
-  if (m.persons != recipients) {
-    throw std::runtime_error("the export of " + std::to_string(recipients) + " recipients wrote " +
+  std::ifstream counts(folder + "/" + kPageCountsFile);
+  counts >> m.pages.writes >> m.pages.fetches;
+  if (m.recipients > 0 && m.persons != m.recipients) {
+    throw std::runtime_error("the export of " + std::to_string(m.recipients) + " recipients wrote " +
                              std::to_string(m.persons) + " persons");
   }
   return m;
+}
+
+Measurement measure(const std::string& base, int recipients, const Options& options) {
+  const std::string folder = base + "/n" + std::to_string(recipients);
+  fs::create_directories(folder);
+  if (!options.server.empty()) ::chmod(folder.c_str(), 0777);  // the server creates the database here
+  const std::string file = folder + "/demo.fdb";
+  const std::string database = options.server.empty() ? file : options.server + ":" + file;
+
+  Measurement m;
+  m.recipients = recipients;
+  std::vector<std::string> generate = {"--generate", database, std::to_string(recipients)};
+  if (options.staleStatistics) generate.push_back("--stale-statistics");
+  m.made = runChild(generate);
+  prepareProgramFolder(folder, database);
+  return exportFolder(folder, m);
+}
+
+void printHeader() {
+  std::printf("%10s %12s %10s %12s %12s %12s %14s %10s\n", "recipients", "generate s", "export s", "persons/s",
+              "ms/person", "page writes", "fetches/person", "peak MiB");
+}
+
+void printRow(const Measurement& m) {
+  const double persons = static_cast<double>(std::max(1L, m.persons));
+  std::printf("%10ld %12.1f %10.1f %12.1f %12.3f %12lld %14.0f %10.1f\n", m.persons, m.made.seconds,
+              m.exported.seconds, m.persons / m.exported.seconds, 1000.0 * m.exported.seconds / persons, m.pages.writes,
+              m.pages.fetches / persons, m.exported.peakKiB / 1024.0);
+  std::fflush(stdout);
 }
 
 std::vector<int> parseSizes(const std::string& text) {
@@ -197,64 +295,96 @@ std::vector<int> parseSizes(const std::string& text) {
     if (item.empty() || *end != '\0' || n <= 0 || n > 10000000) throw std::invalid_argument("bad size: " + item);
     sizes.push_back(static_cast<int>(n));
   }
-  if (sizes.size() < 2) throw std::invalid_argument("--sizes needs at least two sizes");
   return sizes;
 }
 
-int bench(const std::vector<std::string>& args) {
-  std::vector<int> sizes = {1000, 10000};
-  double marginMiB = 64;
-  std::string parent = fs::temp_directory_path().string();
-  bool keep = false;
+Options parseOptions(const std::vector<std::string>& args) {
+  Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--sizes" && i + 1 < args.size()) {
-      sizes = parseSizes(args[++i]);
-    } else if (args[i] == "--margin-mib" && i + 1 < args.size()) {
-      marginMiB = std::stod(args[++i]);
-    } else if (args[i] == "--folder" && i + 1 < args.size()) {
-      parent = args[++i];
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--sizes" && hasValue) {
+      options.sizes = parseSizes(args[++i]);
+    } else if (args[i] == "--stale-statistics") {
+      options.staleStatistics = true;
+    } else if (args[i] == "--server" && hasValue) {
+      options.server = args[++i];
+    } else if (args[i] == "--database" && hasValue) {
+      options.database = args[++i];
+    } else if (args[i] == "--margin-mib" && hasValue) {
+      options.marginMiB = std::stod(args[++i]);
+    } else if (args[i] == "--folder" && hasValue) {
+      options.parent = args[++i];
     } else if (args[i] == "--keep") {
-      keep = true;
+      options.keep = true;
     } else {
       throw std::invalid_argument("unknown argument: " + args[i]);
     }
   }
+  return options;
+}
 
-  std::string pattern = parent + "/brelunt-bench-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + parent + " failed");
-  const std::string base = pattern;
+// A folder for the run; a server must be able to create its databases there.
+std::string makeBaseFolder(const Options& options) {
+  std::string pattern = options.parent + "/brelunt-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + options.parent + " failed");
+  if (!options.server.empty()) ::chmod(pattern.c_str(), 0777);
   if (::geteuid() != 0) {
     // The embedded engine needs a lock folder it may write.
-    const std::string lock = base + "/firebird-lock";
+    const std::string lock = pattern + "/firebird-lock";
     fs::create_directories(lock);
     ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
   }
+  return pattern;
+}
 
+int benchDemo(const Options& options, const std::string& base) {
   std::vector<Measurement> results;
+  std::printf("%s demo databases%s\n", options.server.empty() ? "embedded" : ("server " + options.server).c_str(),
+              options.staleStatistics ? ", stale index statistics" : "");
+  printHeader();
+  for (int n : options.sizes) {
+    results.push_back(measure(base, n, options));
+    printRow(results.back());
+  }
+  const Measurement& first = results.front();
+  const Measurement& last = results.back();
+  const double perPersonFirst = first.exported.seconds / first.persons;
+  const double perPersonLast = last.exported.seconds / last.persons;
+  std::printf("time per person at %d against %d: %.2fx\n", last.recipients, first.recipients,
+              perPersonLast / perPersonFirst);
+  const double growth = (last.exported.peakKiB - first.exported.peakKiB) / 1024.0;
+  std::printf("peak memory of the export: %.1f MiB for %d recipients, %.1f MiB for %d: growth %.1f MiB "
+              "(limit %.0f MiB)\n",
+              first.exported.peakKiB / 1024.0, first.recipients, last.exported.peakKiB / 1024.0, last.recipients,
+              growth, options.marginMiB);
+  if (growth > options.marginMiB) {
+    std::printf("FAIL: the export's memory grows with the number of persons\n");
+    return 1;
+  }
+  return 0;
+}
+
+int benchDatabase(const Options& options, const std::string& base) {
+  const std::string folder = base + "/program";
+  prepareProgramFolder(folder, options.database);
+  std::printf("database %s\n", options.database.c_str());
+  printHeader();
+  printRow(exportFolder(folder, Measurement{}));
+  return 0;
+}
+
+int bench(const std::vector<std::string>& args) {
+  const Options options = parseOptions(args);
+  if (options.sizes.size() < 2 && options.database.empty()) throw std::invalid_argument("--sizes needs at least two sizes");
+  const std::string base = makeBaseFolder(options);
   int status = 0;
   try {
-    std::printf("%10s %12s %10s %12s %14s\n", "recipients", "generate s", "export s", "persons/s", "peak MiB");
-    for (int n : sizes) {
-      const Measurement m = measure(base, n);
-      std::printf("%10d %12.1f %10.1f %12.1f %14.1f\n", n, m.made.seconds, m.exported.seconds,
-                  m.persons / m.exported.seconds, m.exported.peakKiB / 1024.0);
-      std::fflush(stdout);
-      results.push_back(m);
-    }
-    const double growth = (results.back().exported.peakKiB - results.front().exported.peakKiB) / 1024.0;
-    std::printf("peak memory of the export: %.1f MiB for %d recipients, %.1f MiB for %d: growth %.1f MiB "
-                "(limit %.0f MiB)\n",
-                results.front().exported.peakKiB / 1024.0, results.front().recipients,
-                results.back().exported.peakKiB / 1024.0, results.back().recipients, growth, marginMiB);
-    if (growth > marginMiB) {
-      std::printf("FAIL: the export's memory grows with the number of persons\n");
-      status = 1;
-    }
+    status = options.database.empty() ? benchDemo(options, base) : benchDatabase(options, base);
   } catch (...) {
-    if (!keep) fs::remove_all(base);
+    if (!options.keep) fs::remove_all(base);
     throw;
   }
-  if (keep) {
+  if (options.keep) {
     std::printf("files kept in %s\n", base.c_str());
   } else {
     fs::remove_all(base);
@@ -267,7 +397,9 @@ int bench(const std::vector<std::string>& args) {
 int main(int argc, char* argv[]) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 3 && args[0] == "--generate") return generate(args[1], std::stoi(args[2]));
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "--generate") {
+      return generate(args[1], std::stoi(args[2]), args.size() == 4 && args[3] == "--stale-statistics");
+    }
     if (args.size() == 2 && args[0] == "--export") return exportRun(args[1]);
     return bench(args);
   } catch (const std::exception& e) {

@@ -14,14 +14,24 @@ namespace {
 
 using DM = TDataModuleTervol;
 
+// The decisions are sorted by "IDZDARZENIE+0", the same order, so that they come through the
+// application index and a sort of the few rows, not through a walk of the whole primary-key index
+// for every recipient. The marks are compared as "+0" for the same reason as in the selection.
 const char* const kDecisionsSqlHead = "SELECT * FROM ZDARZENIE WHERE ZDARZENIE.IDWNIOSEK IN (";
 const char* const kDecisionsSqlTailP =
     ") AND ZDARZENIE.TYP < 20 AND ZDARZENIE.IDZDARZENIE IN (SELECT IDZDARZENIE FROM HARM WHERE "
-    "(HARM.IDHARM > :IDHARM OR HARM.IDLISTAP > :IDLISTAP)) ORDER BY ZDARZENIE.IDZDARZENIE;";
-const char* const kDecisionsSqlTailC = ") AND ZDARZENIE.TYP < 20 ORDER BY ZDARZENIE.IDZDARZENIE;";
+    "(HARM.IDHARM+0 > :IDHARM OR HARM.IDLISTAP+0 > :IDLISTAP)) ORDER BY ZDARZENIE.IDZDARZENIE+0;";
+const char* const kDecisionsSqlTailC = ") AND ZDARZENIE.TYP < 20 ORDER BY ZDARZENIE.IDZDARZENIE+0;";
+// The amounts of a decision's schedule rows, summed per person and benefit. Written with outer joins,
+// which Firebird takes in the order written: from the decision's schedule rows (index on
+// IDZDARZENIE) to their amounts and persons. As inner joins the optimizer may start from HARMX,
+// scanning it whole for every decision when the index statistics are stale. "OSOBA.IDOSOBA IS NOT
+// NULL" keeps exactly the rows where both HARMX and OSOBA matched (a matched OSOBA row has the
+// HARMX row's IDOSOBA, which is not NULL), so the rows and the groups are those of the inner join.
 const char* const kGroupSql =
-    "SELECT SUM(HARMX.KWOTA) AS ILE,HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO FROM HARMX,OSOBA,HARM "
-    "WHERE HARMX.IDOSOBA=OSOBA.IDOSOBA AND HARMX.IDHARM=HARM.IDHARM AND HARM.IDZDARZENIE=:IDZDARZENIE "
+    "SELECT SUM(HARMX.KWOTA) AS ILE,HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO FROM HARM "
+    "LEFT JOIN HARMX ON HARMX.IDHARM=HARM.IDHARM LEFT JOIN OSOBA ON HARMX.IDOSOBA=OSOBA.IDOSOBA "
+    "WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND OSOBA.IDOSOBA IS NOT NULL "
     "GROUP BY HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO;";
 const char* const kFirstMonthSql =
     "SELECT MIN(HARM.DATAM) AS DATAP FROM HARM WHERE HARM.IDZDARZENIE=:IDZDARZENIE AND HARM.IDHARM IN "
@@ -98,13 +108,17 @@ std::string GrantedBenefitWriter::DecisionKindText() {
   const std::optional<std::string> fixed = ValueTables::DecisionKindFixedText(DM::FieldAsInteger(decision, "typ"));
   if (fixed) return *fixed;
 
-  // Any other kind: still in progress while the decision has a schedule row not paid out.
-  FbQuery& lookup = form_.IBQuery7;
-  DM::SetQuerySQL(lookup, kUnpaidRowSql);
-  DM::SetQueryParamAsInteger(lookup, 0, DM::FieldAsInteger(decision, "idzdarzenie"));
-  DM::OpenQuery(lookup, form_.IBTransaction7);
-  return DM::FieldAsInteger(lookup, "idharm") > 0 ? ValueTables::decisionInProgress()
-                                                   : ValueTables::decisionCompleted();
+  // Any other kind: still in progress while the decision has a schedule row not paid out. The
+  // answer holds for all groups of the decision, as the run reads one snapshot.
+  const std::int32_t idzdarzenie = DM::FieldAsInteger(decision, "idzdarzenie");
+  if (!unpaid_ || unpaid_->first != idzdarzenie) {
+    FbQuery& lookup = form_.IBQuery7;
+    DM::SetQuerySQL(lookup, kUnpaidRowSql);
+    DM::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
+    DM::OpenQuery(lookup, form_.IBTransaction7);
+    unpaid_.emplace(idzdarzenie, DM::FieldAsInteger(lookup, "idharm") > 0);
+  }
+  return unpaid_->second ? ValueTables::decisionInProgress() : ValueTables::decisionCompleted();
 }
 
 void GrantedBenefitWriter::OpenGroupLookup(const std::string& statement, std::int32_t idzdarzenie,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "export/PaidBenefitWriter.h"
 
@@ -32,6 +34,8 @@ private:
 
   TFormPup& form_;
   PaidBenefitWriter paid_;  // the benefit names
+  // The last decision asked about in DecisionKindText, and whether it has a schedule row not paid out.
+  std::optional<std::pair<std::int32_t, bool>> unpaid_;
 };
 
 }  // namespace brelunt

@@ -17,7 +17,9 @@ namespace {
 using DM = TDataModuleTervol;
 
 const char* const kRowsSqlHead = "SELECT * FROM HARM WHERE HARM.WYPLATA=1 AND HARM.IDWNIOSEK IN (";
-const char* const kRowsSqlTailP = ") AND (HARM.IDHARM > :IDHARM OR HARM.IDLISTAP > :IDLISTAP) ORDER BY HARM.DATAM;";
+// The marks compared as "+0": the rows come through the application index whatever the statistics.
+const char* const kRowsSqlTailP =
+    ") AND (HARM.IDHARM+0 > :IDHARM OR HARM.IDLISTAP+0 > :IDLISTAP) ORDER BY HARM.DATAM;";
 const char* const kRowsSqlTailC = ") ORDER BY HARM.DATAM;";
 const char* const kGroupSql =
     "SELECT SUM(HARMX.KWOTA) AS ILE,HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO FROM HARMX,OSOBA "
@@ -85,11 +87,15 @@ void PaidBenefitWriter::AdvancePosition(RunVariables& run, std::int32_t idharm, 
 
 std::string PaidBenefitWriter::LookupBenefitName(const std::string& code, const std::string& firstName,
                                                  const std::string& surname) {
-  FbQuery& dictionary = form_.IBQuery7;
-  DM::SetQuerySQL(dictionary, kBenefitNameSql);
-  DM::SetQueryParamAsString(dictionary, 0, code);
-  DM::OpenQuery(dictionary, form_.IBTransaction7);
-  const std::string name = DM::FieldAsString(dictionary, "wartosc");
+  auto known = form_.Run.BenefitNames.find(code);
+  if (known == form_.Run.BenefitNames.end()) {
+    FbQuery& dictionary = form_.IBQuery7;
+    DM::SetQuerySQL(dictionary, kBenefitNameSql);
+    DM::SetQueryParamAsString(dictionary, 0, code);
+    DM::OpenQuery(dictionary, form_.IBTransaction7);
+    known = form_.Run.BenefitNames.emplace(code, DM::FieldAsString(dictionary, "wartosc")).first;
+  }
+  const std::string& name = known->second;
   if (name.empty()) return "";
   return name + " (przyznany dla : " + firstName + " " + surname + ")";
 }

@@ -7,15 +7,20 @@ namespace brelunt {
 
 namespace {
 
+// In the incremental statements the marks are compared as "IDHARM+0" and "IDLISTAP+0": the same
+// values, but no index on those columns can serve the comparison. Each schedule row is reached
+// through its application (or decision) instead, whatever the index statistics say; with the
+// statistics of empty tables Firebird would otherwise intersect a range scan of the whole index
+// for every application, which grows with the database.
 const char* const kRecipientsP =
     "SELECT WNIOSEK.IDBENEF FROM WNIOSEK WHERE (WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM HARM WHERE "
-    "IDHARM > :IDHARM)) OR (WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM HARM WHERE IDLISTAP > :IDLISTAP AND "
+    "IDHARM+0 > :IDHARM)) OR (WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM HARM WHERE IDLISTAP+0 > :IDLISTAP AND "
     "IDLISTAP != 1000000)) GROUP BY WNIOSEK.IDBENEF;";
 const char* const kRecipientsC = "SELECT WNIOSEK.IDBENEF FROM WNIOSEK GROUP BY WNIOSEK.IDBENEF;";
 
 const char* const kApplicationsP =
     "SELECT * FROM WNIOSEK WHERE WNIOSEK.IDBENEF=:IDBENEF AND ((WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM "
-    "HARM WHERE IDHARM > :IDHARM)) OR (WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM HARM WHERE IDLISTAP > "
+    "HARM WHERE IDHARM+0 > :IDHARM)) OR (WNIOSEK.IDWNIOSEK IN (SELECT IDWNIOSEK FROM HARM WHERE IDLISTAP+0 > "
     ":IDLISTAP)));";
 const char* const kApplicationsC = "SELECT * FROM WNIOSEK WHERE IDBENEF=:IDBENEF;";
 

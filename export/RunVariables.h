@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace brelunt {
 
@@ -23,6 +24,9 @@ struct RunVariables {
   std::int32_t FileNo = 0;                      // data files opened so far
   std::string ApplicationIds;                   // ids of the current recipient's applications, joined by ","
   bool DataFileOpen = false;
+  // The dictionary's benefit names by code, as read in this run: the run reads one snapshot of the
+  // database, so a code's name does not change while it runs.
+  std::unordered_map<std::string, std::string> BenefitNames;
 
   char kindLetter() const { return static_cast<char>(Kind); }
 };
