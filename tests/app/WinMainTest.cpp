@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/FbClientLibrary.h"
 #include "data/FbQuery.h"
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
@@ -85,6 +86,24 @@ TEST(WinMain, MissingFilesAreReportedAndNothingElseHappens) {
     EXPECT_EQ(ui.shown[0].icon, MessageIcon::Information);
     EXPECT_EQ(TempFolder::exists(program.paths.pswPath()), c.psw) << c.name;
   }
+}
+
+// The client library is loaded at the first connection: without it that connection fails like any
+// other, and the clerk gets the password recovery.
+TEST(WinMain, MissingClientLibraryRunsThePasswordRecovery) {
+  struct LibraryName {
+    const std::string installed = FbClientLibrary::libraryName();
+    explicit LibraryName(const std::string& name) { FbClientLibrary::setLibraryName(name); }
+    ~LibraryName() { FbClientLibrary::setLibraryName(installed); }
+  } missing("libfbclient-not-installed.so.2");
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+  program.writePassword("x");
+  ScriptedUi ui;
+  ui.passwordAnswers.push_back({true, "nowe"});
+  EXPECT_EQ(WinMain(ui, program.paths), 0);
+  EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{kWrongPassword, kSaved}));
+  EXPECT_EQ(program.storedPassword(), "nowe");
 }
 
 TEST_F(WinMainOnServer, ExchangeFlagDecides) {
