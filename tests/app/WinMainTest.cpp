@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "data/DbError.h"
 #include "data/FbClientLibrary.h"
+#include "data/FbDatabase.h"
 #include "data/FbQuery.h"
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
@@ -91,16 +93,33 @@ TEST(WinMain, MissingFilesAreReportedAndNothingElseHappens) {
 }
 
 // The client library is loaded at the first connection: without it that connection fails like any
-// other, and the clerk gets the password recovery.
+// other, and the clerk gets the password recovery for a database that would open otherwise.
 TEST(WinMain, MissingClientLibraryRunsThePasswordRecovery) {
+  TestDatabase db;  // embedded: any password opens it
+  db.exec("INSERT INTO PARAMETR (PUP, PUPIDHARM, PUPIDLISTAP, PUPPOCZATEK) VALUES (0, 0, 0, 0);");
+  db.disconnect();
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + db.path() + "\n");
+  program.writePassword("x");
+  {
+    ScriptedUi ui;
+    EXPECT_EQ(WinMain(ui, program.paths), 0);
+    ASSERT_EQ(ui.messageTexts(), std::vector<std::string>{kNotEnabled}) << "the database does not open at all";
+  }
+
   struct LibraryName {
     const std::string installed = FbClientLibrary::libraryName();
     explicit LibraryName(const std::string& name) { FbClientLibrary::setLibraryName(name); }
     ~LibraryName() { FbClientLibrary::setLibraryName(installed); }
   } missing("libfbclient-not-installed.so.2");
-  ProgramFolder program;
-  program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
-  program.writePassword("x");
+  FbDatabase database;
+  database.setDatabaseName(db.path());
+  try {
+    database.connect();
+    ADD_FAILURE() << "connected without the client library";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("libfbclient-not-installed.so.2"), std::string::npos) << e.what();
+  }
   ScriptedUi ui;
   ui.passwordAnswers.push_back({true, "nowe"});
   EXPECT_EQ(WinMain(ui, program.paths), 0);
