@@ -1,5 +1,7 @@
 #include <QApplication>
-#include <QCoreApplication>
+
+#include <exception>
+#include <string>
 
 #include "app/WinMain.h"
 #include "forms/PolishTranslation.h"
@@ -11,7 +13,16 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Brelunt");
   brelunt::PolishTranslation::install();
   brelunt::QtUserInterface ui;
-  const brelunt::AppPaths paths(QCoreApplication::applicationFilePath().toStdString());
+  // The path's bytes as the file system has them: Qt would decode them, and a folder name that is
+  // not UTF-8 would then name another folder.
+  std::string executable;
+  try {
+    executable = brelunt::AppPaths::currentExecutable();
+  } catch (const std::exception& e) {
+    ui.showException(e.what());
+    return 0;
+  }
+  const brelunt::AppPaths paths(executable);
   // The whole job runs before the message loop would start; the loop would end at once, so it is
   // not entered.
   return brelunt::WinMain(ui, paths);

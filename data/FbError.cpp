@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "data/FbClientLibrary.h"
 #include "data/FbStatus.h"
 #include "util/CodePage1250.h"
 
@@ -26,7 +27,7 @@ std::string formatted(Firebird::IStatus* status) {
 DbError FbError::fromStatus(Firebird::IStatus* status) {
   const std::intptr_t* errors = status->getErrors();
   const long code = (errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-  const int sqlCode = static_cast<int>(isc_sqlcode(errors));
+  const int sqlCode = FbClientLibrary::sqlCode(errors);
   return DbError(sqlCode, code, formatted(status));
 }
 
@@ -71,7 +72,7 @@ DbError FbError::usage(long errorCode, const std::string& text) {
   const std::intptr_t vector[] = {isc_arg_gds, errorCode, isc_arg_end};
   Firebird::IStatus* status = FbStatus::master()->getStatus();
   status->setErrors(vector);
-  const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
+  const int sqlCode = FbClientLibrary::sqlCode(status->getErrors());
   status->dispose();
   return DbError(sqlCode, errorCode, text);
 }

@@ -1,5 +1,6 @@
 #include "data/FbStatus.h"
 
+#include "data/FbClientLibrary.h"
 #include "data/FbError.h"
 
 namespace brelunt {
@@ -16,15 +17,9 @@ void FbStatus::checkException(FbStatus* s) {
   }
 }
 
-Firebird::IMaster* FbStatus::master() {
-  static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
-  return instance;
-}
+Firebird::IMaster* FbStatus::master() { return FbClientLibrary::master(); }
 
-Firebird::IUtil* FbStatus::util() {
-  static Firebird::IUtil* const instance = master()->getUtilInterface();
-  return instance;
-}
+Firebird::IUtil* FbStatus::util() { return FbClientLibrary::util(); }
 
 void FbStatus::freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept {
   if (statement == nullptr) return;

@@ -17,7 +17,7 @@ public:
   // Called by the interfaces' wrappers after each call.
   static void checkException(FbStatus* status);
 
-  // The entry points of the client library.
+  // The entry points of the client library (FbClientLibrary: loaded on first use, DbError when missing).
   static Firebird::IMaster* master();
   static Firebird::IUtil* util();
 

@@ -49,7 +49,9 @@ std::string textValue(const FbField& f, const unsigned char* p, const std::strin
     raw.assign(reinterpret_cast<const char*>(p) + sizeof(ISC_USHORT), length);
   } else {
     raw = blobText ? *blobText : std::string();
-    if (f.subType != 1) return raw;  // binary data as it is
+    // Text blobs, and untyped ones (sub-type 0), in which older schemas keep text in the database's
+    // code page; blobs of any other sub-type are data as they are.
+    if (f.subType != 0 && f.subType != 1) return raw;
   }
   if (f.charSet == kCharsetUtf8 || f.charSet == kCharsetUnicodeFss) return raw;
   return CodePage1250::toUtf8(raw);

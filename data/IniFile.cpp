@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "util/CodePage1250.h"
 #include "util/FileIo.h"
 #include "util/Text.h"
+#include "util/Utf8.h"
 
 namespace brelunt {
 
@@ -25,19 +27,30 @@ bool sameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// One line of the file as read: its text without the line end.
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of the file as read: their text in UTF-8 without the line ends, and how the file
+// writes them.
 struct Lines {
   std::vector<std::string> text;
   std::string lineEnd = "\n";  // CR LF when the file uses it
   bool endsWithLineEnd = true;
+  bool byteOrderMark = false;
+  bool codePage1250 = false;  // a file that is not UTF-8: read, and written, in code page 1250
 };
 
 // False when there is no file; a file that is there but cannot be read whole is an error.
 bool readLines(const std::string& path, Lines& lines) {
-  std::optional<std::string> file = FileIo::readIfExists(path);
+  std::optional<std::string> file = FileIo::readIfExists(path, IniFile::kMaxFileSize);
   if (!file) return false;
   std::string content = std::move(*file);
-  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+  if (content.rfind(kByteOrderMark, 0) == 0) {
+    content.erase(0, 3);
+    lines.byteOrderMark = true;
+  } else if (!Utf8::valid(content)) {
+    lines.codePage1250 = true;
+    content = CodePage1250::toUtf8(content);
+  }
   if (content.find("\r\n") != std::string::npos) lines.lineEnd = "\r\n";
   lines.endsWithLineEnd = content.empty() || content.back() == '\n';
   std::size_t start = 0;
@@ -70,12 +83,18 @@ bool keyValue(const std::string& line, std::string& key, std::string& value) {
   if (eq == std::string::npos) return false;
   key = Text::trim(line.substr(0, eq));
   value = Text::trim(line.substr(eq + 1));
+  // A value in matching double or single quotes stands without them.
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
   return !key.empty();
 }
 
-void checkText(const std::string& what, const std::string& text) {
+void checkText(const std::string& what, const std::string& text, const Lines& lines) {
   if (text.find_first_of("\r\n") != std::string::npos)
     throw std::runtime_error("The " + what + " \"" + text + "\" spans several lines and cannot be stored");
+  if (lines.codePage1250 && CodePage1250::toUtf8(CodePage1250::fromUtf8(text)) != text)
+    throw std::runtime_error("The " + what + " \"" + text +
+                             "\" has a character that the file's code page 1250 lacks and cannot be stored");
 }
 
 }  // namespace
@@ -92,6 +111,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
   std::string v;
   for (const std::string& line : lines.text) {
     if (sectionName(line, name)) {
+      if (inSection) break;  // of two sections of that name only the first counts
       inSection = sameName(name, section);
     } else if (inSection && keyValue(line, k, v) && sameName(k, key)) {
       return v;
@@ -101,12 +121,11 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
-  checkText("section", section);
-  checkText("key", key);
-  checkText("value", value);
-
   Lines lines;
   readLines(path_, lines);
+  checkText("section", section, lines);
+  checkText("key", key, lines);
+  checkText("value", value, lines);
   const std::string newLine = key + "=" + value;
 
   // Find the first section of that name, the first key of that name in it, and the section's last
@@ -150,6 +169,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     if (i + 1 < lines.text.size() || lines.endsWithLineEnd || !done) content += lines.lineEnd;
   }
 
+  if (lines.codePage1250) content = CodePage1250::fromUtf8(content);
+  if (lines.byteOrderMark) content.insert(0, kByteOrderMark);
   // Written beside the file and renamed over it, so a failed write leaves the old file whole.
   FileIo::replace(path_, content);
 }

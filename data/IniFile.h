@@ -1,18 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace brelunt {
 
 // An INI file with the usual Windows rules: section and key names match without regard to case,
-// a value is the text after the first "=", trimmed; the first of two equal keys wins. A write
-// changes or adds one key and keeps every other line. The file's text is UTF-8.
+// a value is the text after the first "=", trimmed, and without the quotes when it stands in
+// matching double or single quotes; the first of two equal keys wins, and of two sections of the
+// same name only the first counts. A write changes or adds one key and keeps every other line.
+// Texts are UTF-8; a file that is not UTF-8 is read as code page 1250 and written back in it.
 class IniFile {
 public:
+  // A larger file is no configuration file: it is refused like one that cannot be read.
+  static constexpr std::size_t kMaxFileSize = 16u << 20;
+
   explicit IniFile(std::string path);
 
   // The key's value, or defaultValue when the file, the section or the key is missing.
-  // Throws std::runtime_error when the file is there but cannot be read.
+  // Throws std::runtime_error when the file is there but cannot be read, is not a regular file or
+  // is larger than kMaxFileSize.
   std::string readString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
 

@@ -7,7 +7,7 @@
 namespace brelunt {
 
 // The body of a Compressed Data packet (RFC 4880 5.6) expanded: algorithm 0 (uncompressed),
-// 1 (ZIP, raw deflate) or 2 (ZLIB). Throws OpenPgpError for another algorithm, a damaged or cut
+// 1 (ZIP, raw deflate), 2 (ZLIB) or 3 (BZip2). Throws OpenPgpError for another algorithm, a damaged or cut
 // stream, or output beyond maxOutput octets (so a small packet cannot expand without bound).
 class OpenPgpDecompressor {
 public:

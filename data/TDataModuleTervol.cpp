@@ -14,6 +14,8 @@ namespace brelunt {
 namespace {
 
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
+// A password file holds one short message; a larger file is refused like one that cannot be read.
+constexpr std::size_t kMaxPasswordFileSize = 1u << 20;
 
 bool isFile(const std::string& path) {
   struct stat st {};
@@ -41,7 +43,8 @@ void TDataModuleTervol::startUp() {
   }
   const IniFile ini(iniPath);
   const std::string databaseName = ini.readString("Baza", "Tervol", kDefaultDatabase);
-  passphrase_ = ini.readString("Baza", "FrazaHasla", PasswordCipher::kDefaultPassphrase);
+  passphrase_ = ini.readString("Baza", "FrazaHasla", "");
+  if (passphrase_.empty()) passphrase_ = PasswordCipher::kDefaultPassphrase;  // missing, or present but empty
 
   const std::string pswPath = paths_.pswPath();
   if (!isFile(pswPath)) {
@@ -52,7 +55,7 @@ void TDataModuleTervol::startUp() {
 
   std::string password;
   try {
-    password = PasswordCipher::DecryptPassword(FileIo::read(pswPath), passphrase_);
+    password = PasswordCipher::DecryptPassword(FileIo::read(pswPath, kMaxPasswordFileSize), passphrase_);
   } catch (const PasswordFileError&) {
     password.clear();  // an unreadable password file: the connection will ask for the password
   }

@@ -84,6 +84,10 @@ std::string LineWriter::Escape(const std::string& value) {
       out += "&lt;";
     } else if (c == '>' && i >= 2 && value[i - 1] == ']' && value[i - 2] == ']') {
       out += "&gt;";  // "]]>" may not stand in character data
+    } else if (c == '\r') {
+      out += "&#13;";  // a line end inside a value would split the item's line; a reader keeps the reference
+    } else if (c == '\n') {
+      out += "&#10;";
     } else if (forbiddenInXml(c)) {
       out += ' ';
     } else {

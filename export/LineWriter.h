@@ -30,7 +30,8 @@ public:
   // A tag or fixed text after indent TABs.
   static std::string Tag(int indent, const std::string& text);
   // The value as the line rules write it: "&" as "&amp;", "<" as "&lt;", ">" after "]]" as "&gt;",
-  // a character XML 1.0 forbids as a blank.
+  // CR as "&#13;" and LF as "&#10;" (the item keeps its one line and its exact text), a character
+  // XML 1.0 forbids as a blank.
   static std::string Escape(const std::string& value);
 
 private:

@@ -1,5 +1,7 @@
 #include "forms/TFormPass.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -90,9 +92,9 @@ TFormPass::TFormPass(QWidget* parent)
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(33, 33, 29, 13);
 
-  // The labels size themselves to their text: where the font falls back to a wider one, the text
-  // grows to the right instead of being cut off.
-  for (QLabel* label : {LabelImie, Label1}) label->resize(label->size().expandedTo(label->sizeHint()));
+  // Where the font falls back to a wider one the labels would run into the boxes.
+  FitLabel(LabelImie, QRect(8, 9, 55, 13), EditUzytkownik->x());
+  FitLabel(Label1, QRect(33, 33, 29, 13), EditPass->x());
 
   setTabOrder(EditUzytkownik, EditPass);
   setTabOrder(EditPass, BitBtnOK);
@@ -122,6 +124,30 @@ void TFormPass::BitBtnOKClick() {
   }
   Accepted = true;
   close();
+}
+
+void TFormPass::FitLabel(QLabel* label, const QRect& place, int boxLeft) {
+  constexpr int kGap = 4;            // between a label and its box
+  constexpr int kFormMargin = 2;     // between a label and the form's left edge
+  constexpr qreal kSmallestPoint = 6;
+  const int right = boxLeft - kGap;  // the label ends before this
+  const int room = right - kFormMargin;
+  const QString text = label->text();
+  const auto needed = [label] { return label->sizeHint().width(); };
+
+  QFont font = label->font();
+  while (needed() > room && font.pointSizeF() - 0.5 >= kSmallestPoint) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+  }
+  if (needed() > room) {
+    label->setToolTip(text);
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+  }
+  const int width = std::max(place.width(), needed());
+  const int left = std::min(place.x(), right - width);
+  const int height = std::max(place.height(), label->sizeHint().height());
+  label->setGeometry(std::max(left, kFormMargin), place.y(), std::min(width, room), height);
 }
 
 bool TFormPass::EditUzytkownikKeyPress(int key) {

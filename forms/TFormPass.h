@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRect;
 
 namespace brelunt {
 
@@ -29,6 +30,12 @@ public:
 
   // Confirms the dialog when a user is given; otherwise warns and keeps it open.
   void BitBtnOKClick();
+
+  // Places a label of the form left of the edit boxes, which begin at boxLeft, so that it never runs
+  // into them: at its own place when its text fits there; otherwise moved to the left, then in a
+  // smaller font, and only as the last resort with its text cut short ("…", the whole text as its
+  // tooltip). The label's top stays; its place is the one that the form gives it.
+  static void FitLabel(QLabel* label, const QRect& place, int boxLeft);
 
   // Enter (Return or the keypad's Enter) runs BitBtnOKClick; gives true when the key was handled.
   bool EditUzytkownikKeyPress(int key);

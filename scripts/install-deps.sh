@@ -11,7 +11,7 @@ packages=(
   # database
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   # crypto and compression
-  libgcrypt20-dev zlib1g-dev gnupg
+  libgcrypt20-dev zlib1g-dev libbz2-dev gnupg
   # user interface
   qt6-base-dev qt6-translations-l10n libgl-dev
   # end-to-end tools

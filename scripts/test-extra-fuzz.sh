@@ -14,7 +14,7 @@ sources=("$root"/tests/fuzz/DecryptPasswordFuzz.cpp "$root"/data/PasswordCipher.
          "$root"/data/OpenPgp*.cpp "$root"/data/Gcrypt*.cpp "$root"/util/CodePage1250.cpp)
 echo "Building the fuzz target in $out"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "${sources[@]}" -lgcrypt -lz -o "$out/DecryptPasswordFuzz"
+  -I"$root" "${sources[@]}" -lgcrypt -lz -lbz2 -o "$out/DecryptPasswordFuzz"
 
 # The fuzzer adds what it finds to its corpus: work on a copy so the committed seeds stay as they are.
 corpus=$(mktemp -d /tmp/brelunt-fuzz-corpus.XXXXXX)

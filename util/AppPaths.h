@@ -10,6 +10,10 @@ class AppPaths {
 public:
   explicit AppPaths(std::string executablePath);
 
+  // The running program's executable as the file system names it: the bytes of its path, whatever
+  // their encoding (/proc/self/exe). Throws std::runtime_error when it cannot be read.
+  static std::string currentExecutable();
+
   const std::string& executablePath() const { return executable_; }
   std::string executableFolder() const;  // with its closing separator
   std::string iniPath() const;           // ".ini"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,37 +13,84 @@ namespace brelunt {
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::string& path, int error) {
-  throw std::runtime_error(std::string("Cannot ") + what + " " + path + ": " + std::strerror(error));
+[[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
+  throw std::runtime_error(std::string("Cannot ") + what + " " + path + ": " + reason);
+}
+
+[[noreturn]] void fail(const char* what, const std::string& path, int error) { fail(what, path, std::strerror(error)); }
+
+// An open file descriptor, closed when it goes away.
+class Fd {
+public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+// Whether a new file cannot be made in the folder because the folder may not be written to.
+bool folderNotWritable(int error) { return error == EACCES || error == EPERM; }
+
+// The fallback of replace() where no new file can be made beside the path: the existing regular
+// file itself is cut to nothing, written whole and synced. Gives 0, or the errno of the failure;
+// a failure before the file is cut leaves it as it was.
+int writeInPlace(const std::string& path, const std::string& content, unsigned mode) {
+  const Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  // Permissions wider than the wanted ones that cannot be narrowed: the content is not written.
+  if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0 && (st.st_mode & 07777 & ~mode) != 0)
+    return errno;
+  if (::ftruncate(fd.get(), 0) != 0) return errno;
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
 
-std::optional<std::string> FileIo::readIfExists(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+std::optional<std::string> FileIo::readIfExists(const std::string& path, std::size_t maxSize) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; the test below refuses it anyway.
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail("read", path, errno);
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail("read", path, errno);
+  if (!S_ISREG(st.st_mode)) fail("read", path, "not a regular file");
+  const std::string tooLarge = "larger than " + std::to_string(maxSize) + " bytes";
+  if (static_cast<std::uintmax_t>(st.st_size) > maxSize) fail("read", path, tooLarge);
   std::string content;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      fail("read", path, error);
-    }
+    if (n < 0) fail("read", path, errno);
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (static_cast<std::size_t>(n) > maxSize - content.size()) fail("read", path, tooLarge);
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return content;
 }
 
-std::string FileIo::read(const std::string& path) {
-  std::optional<std::string> content = readIfExists(path);
+std::string FileIo::read(const std::string& path, std::size_t maxSize) {
+  std::optional<std::string> content = readIfExists(path, maxSize);
   if (!content) fail("read", path, ENOENT);
   return std::move(*content);
 }
@@ -54,7 +102,17 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
   }
   const std::string temp = path + ".new";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, *mode);
-  if (fd < 0) fail("write", path, errno);
+  if (fd < 0) {
+    const int error = errno;
+    if (!folderNotWritable(error)) fail("write", path, error);
+    // A folder the user may not write to, holding a file the user may write: the file itself.
+    const int inPlaceError = writeInPlace(path, content, *mode);
+    if (inPlaceError != 0) {
+      fail("write", path,
+           std::string(std::strerror(error)) + " (beside it); " + std::strerror(inPlaceError) + " (in place)");
+    }
+    return;
+  }
   const auto abandon = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());

@@ -6,6 +6,41 @@ namespace {
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
+bool Utf8::valid(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The lead octet gives the length and the range its first continuation octet must lie in.
+    std::size_t extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    const auto first = static_cast<unsigned char>(text[i + 1]);
+    if (first < low || first > high) return false;
+    for (std::size_t k = 2; k <= extra; ++k)
+      if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 std::size_t Utf8::length(const std::string& text) {
   std::size_t n = 0;
   for (unsigned char c : text)

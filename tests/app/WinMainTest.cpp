@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "data/DbError.h"
+#include "data/FbClientLibrary.h"
+#include "data/FbDatabase.h"
 #include "data/FbQuery.h"
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
+#include "tests/support/PermissionsEnforced.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
@@ -19,6 +23,7 @@
 namespace brelunt {
 namespace {
 
+using test::PermissionsEnforced;
 using test::ProgramFolder;
 using test::ScriptedUi;
 using test::TempFolder;
@@ -87,6 +92,111 @@ TEST(WinMain, MissingFilesAreReportedAndNothingElseHappens) {
   }
 }
 
+// The client library is loaded at the first connection: without it that connection fails like any
+// other, and the clerk gets the password recovery for a database that would open otherwise.
+TEST(WinMain, MissingClientLibraryRunsThePasswordRecovery) {
+  TestDatabase db;  // embedded: any password opens it
+  db.exec("INSERT INTO PARAMETR (PUP, PUPIDHARM, PUPIDLISTAP, PUPPOCZATEK) VALUES (0, 0, 0, 0);");
+  db.disconnect();
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + db.path() + "\n");
+  program.writePassword("x");
+  {
+    ScriptedUi ui;
+    EXPECT_EQ(WinMain(ui, program.paths), 0);
+    ASSERT_EQ(ui.messageTexts(), std::vector<std::string>{kNotEnabled}) << "the database does not open at all";
+  }
+
+  struct LibraryName {
+    const std::string installed = FbClientLibrary::libraryName();
+    explicit LibraryName(const std::string& name) { FbClientLibrary::setLibraryName(name); }
+    ~LibraryName() { FbClientLibrary::setLibraryName(installed); }
+  } missing("libfbclient-not-installed.so.2");
+  FbDatabase database;
+  database.setDatabaseName(db.path());
+  try {
+    database.connect();
+    ADD_FAILURE() << "connected without the client library";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("libfbclient-not-installed.so.2"), std::string::npos) << e.what();
+  }
+  ScriptedUi ui;
+  ui.passwordAnswers.push_back({true, "nowe"});
+  EXPECT_EQ(WinMain(ui, program.paths), 0);
+  EXPECT_EQ(ui.messageTexts(), (std::vector<std::string>{kWrongPassword, kSaved}));
+  EXPECT_EQ(program.storedPassword(), "nowe");
+}
+
+// The recovery as it runs when the database cannot be reached: the given configuration (its
+// database name pointing nowhere), a password file that does not open it, and the dialog answered
+// with the given password.
+std::vector<std::string> recover(const ProgramFolder& program, const std::string& settings, const std::string& typed) {
+  program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n" + settings);
+  if (!TempFolder::exists(program.paths.pswPath())) program.writePassword("x");
+  ScriptedUi ui;
+  ui.passwordAnswers.push_back({true, typed});
+  EXPECT_EQ(WinMain(ui, program.paths), 0);
+  return ui.messageTexts();
+}
+
+TEST(WinMain, EmptyPassphraseSettingMeansTheDefaultOne) {
+  for (const char* setting : {"FrazaHasla=\n", "FrazaHasla=  \n", "FrazaHasla=\"\"\n"}) {
+    ProgramFolder program;
+    EXPECT_EQ(recover(program, setting, "nowe"), (std::vector<std::string>{kWrongPassword, kSaved})) << setting;
+    EXPECT_EQ(program.storedPassword(), "nowe") << setting;  // decrypted with the default passphrase
+  }
+}
+
+// A program folder the clerk may not write to, holding a password file the clerk may write: the
+// recovery writes the file in place.
+TEST(WinMain, RecoveryWritesThePasswordFileInAFolderThatCannotBeWritten) {
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+  program.writePassword("x");
+  ASSERT_EQ(::chmod(program.paths.pswPath().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(program.dir.path().c_str(), 0555), 0);
+  std::vector<std::string> messages;
+  {
+    PermissionsEnforced enforced;
+    messages = recover(program, "", "nowe");
+  }
+  ::chmod(program.dir.path().c_str(), 0700);
+  EXPECT_EQ(messages, (std::vector<std::string>{kWrongPassword, kSaved}));
+  EXPECT_EQ(program.storedPassword(), "nowe");
+  struct stat st {};
+  ASSERT_EQ(::stat(program.paths.pswPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A configuration or password file that is a FIFO, a device or far too large is refused at once
+// like a file that cannot be read: the error box, and no recovery.
+TEST(WinMain, FilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
+  struct Case {
+    const char* name;
+    bool ini;  // the configuration file is the odd one; otherwise the password file
+    int kind;  // 0 FIFO, 1 /dev/zero behind a link, 2 too large
+  } cases[] = {
+      {"configuration file as a FIFO", true, 0},  {"configuration file as /dev/zero", true, 1},
+      {"configuration file too large", true, 2},  {"password file as a FIFO", false, 0},
+      {"password file as /dev/zero", false, 1},   {"password file too large", false, 2},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder program;
+    program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+    program.writePassword("x");
+    const std::string path = c.ini ? program.paths.iniPath() : program.paths.pswPath();
+    if (c.kind != 2) ::unlink(path.c_str());
+    if (c.kind == 0) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (c.kind == 1) ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    if (c.kind == 2) ASSERT_EQ(::truncate(path.c_str(), c.ini ? (16 << 20) + 1 : (1 << 20) + 1), 0);
+    ScriptedUi ui;
+    EXPECT_EQ(WinMain(ui, program.paths), 0) << c.name;
+    ASSERT_EQ(ui.shown.size(), 1u) << c.name;
+    EXPECT_EQ(ui.shown[0].kind, "exception") << c.name;
+    EXPECT_NE(ui.shown[0].text.find(path), std::string::npos) << c.name << ": " << ui.shown[0].text;
+  }
+}
+
 TEST_F(WinMainOnServer, ExchangeFlagDecides) {
   // With the exchange enabled the export starts; with no office record it stops at once with its
   // own warning, which shows that it ran.
@@ -123,6 +233,12 @@ TEST_F(WinMainOnServer, PassphraseComesFromTheConfiguration) {
   program_.writeIni("[Baza]\nTervol=" + db_->name() + "\nFrazaHasla=inna fraza\n");
   TempFolder::write(program_.paths.pswPath(),
                     PasswordCipher::EncryptPassword(TestDatabase::serverPassword(), "inna fraza"));
+  EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  EXPECT_EQ(ui_.messageTexts(), std::vector<std::string>{kNotEnabled});
+}
+
+TEST_F(WinMainOnServer, EmptyPassphraseSettingReadsWithTheDefaultOne) {
+  program_.writeIni("[Baza]\nTervol=" + db_->name() + "\nFrazaHasla=\n");
   EXPECT_EQ(WinMain(ui_, program_.paths), 0);
   EXPECT_EQ(ui_.messageTexts(), std::vector<std::string>{kNotEnabled});
 }

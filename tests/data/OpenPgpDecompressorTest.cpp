@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bzlib.h>
 #include <zlib.h>
 
 #include <string>
@@ -28,13 +29,25 @@ std::string compress(const std::string& data, int windowBits) {
   return out;
 }
 
+std::string bzip2(const std::string& data) {
+  std::string out(data.size() + data.size() / 100 + 600, '\0');
+  auto length = static_cast<unsigned>(out.size());
+  EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.data()),
+                                     static_cast<unsigned>(data.size()), 9, 0, 0),
+            BZ_OK);
+  out.resize(length);
+  return out;
+}
+
 TEST(OpenPgpDecompressor, ExpandsEveryAlgorithm) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += static_cast<char>(i * i % 251);
   EXPECT_EQ(OpenPgpDecompressor::expand(0, text, kCap), text);
   EXPECT_EQ(OpenPgpDecompressor::expand(1, compress(text, -15), kCap), text);
   EXPECT_EQ(OpenPgpDecompressor::expand(2, compress(text, 15), kCap), text);
+  EXPECT_EQ(OpenPgpDecompressor::expand(3, bzip2(text), kCap), text);
   EXPECT_EQ(OpenPgpDecompressor::expand(1, compress("", -15), kCap), "");
+  EXPECT_EQ(OpenPgpDecompressor::expand(3, bzip2(""), kCap), "");
 }
 
 TEST(OpenPgpDecompressor, StopsAtTheCap) {
@@ -45,6 +58,11 @@ TEST(OpenPgpDecompressor, StopsAtTheCap) {
   EXPECT_EQ(OpenPgpDecompressor::expand(2, compress(exact, 15), kCap).size(), kCap);
   EXPECT_THROW(OpenPgpDecompressor::expand(2, compress(exact + "x", 15), kCap), OpenPgpError);
   EXPECT_THROW(OpenPgpDecompressor::expand(0, exact + "x", kCap), OpenPgpError);
+  const std::string bzip2Bomb = bzip2(std::string(64 << 20, '\0'));  // 64 MiB in well under 1 KiB
+  EXPECT_LT(bzip2Bomb.size(), 1000u);
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, bzip2Bomb, kCap), OpenPgpError);
+  EXPECT_EQ(OpenPgpDecompressor::expand(3, bzip2(exact), kCap).size(), kCap);
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, bzip2(exact + "x"), kCap), OpenPgpError);
 }
 
 TEST(OpenPgpDecompressor, RefusesDamagedStreams) {
@@ -57,7 +75,14 @@ TEST(OpenPgpDecompressor, RefusesDamagedStreams) {
   badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
   EXPECT_THROW(OpenPgpDecompressor::expand(2, badCheck, kCap), OpenPgpError) << "ZLIB checksum";
   EXPECT_THROW(OpenPgpDecompressor::expand(1, std::string("\xFF\xFF\xFF\xFF", 4), kCap), OpenPgpError) << "garbage";
-  EXPECT_THROW(OpenPgpDecompressor::expand(3, zip, kCap), OpenPgpError) << "BZip2";
+  const std::string bz = bzip2(std::string(3000, 'a') + "hasło");
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, bz.substr(0, bz.size() - 3), kCap), OpenPgpError) << "BZip2 cut";
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, "", kCap), OpenPgpError) << "BZip2 empty";
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, zip, kCap), OpenPgpError) << "raw deflate as BZip2";
+  std::string badBz = bz;
+  badBz[bz.size() / 2] = static_cast<char>(badBz[bz.size() / 2] ^ 0x10);
+  EXPECT_THROW(OpenPgpDecompressor::expand(3, badBz, kCap), OpenPgpError) << "BZip2 damaged";
+  EXPECT_THROW(OpenPgpDecompressor::expand(110, zip, kCap), OpenPgpError) << "unknown algorithm";
 }
 
 }  // namespace

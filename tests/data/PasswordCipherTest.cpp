@@ -393,6 +393,19 @@ TEST_F(GnuPgPeer, ReadsOtherAlgorithms) {
   }
 }
 
+TEST_F(GnuPgPeer, ReadsBzip2Compression) {
+  const std::string plaintext = CodePage1250::fromUtf8("hasło żółw ") + std::string(3000, 'z');
+  const std::string armoured = gpgEncrypt(plaintext, "--compress-algo bzip2");
+  writeFile(home_ / "in.asc", armoured);
+  ASSERT_EQ(run(gpg(kPassphrase) + " --list-packets '" + (home_ / "in.asc").string() + "' > '" +
+                (home_ / "packets.txt").string() + "'"),
+            0)
+      << gpgErrors();
+  EXPECT_NE(readFile(home_ / "packets.txt").find("compressed packet: algo=3"), std::string::npos)
+      << readFile(home_ / "packets.txt");
+  EXPECT_EQ(PasswordCipher::DecryptPassword(armoured, kPassphrase), "hasło żółw " + std::string(3000, 'z'));
+}
+
 TEST_F(GnuPgPeer, RefusesABrokenModificationCode) {
   const std::string armoured = gpgEncrypt("hasło", "--compress-algo none");
   std::string octets = OpenPgpArmour::dearmour(armoured);

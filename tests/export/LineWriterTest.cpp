@@ -30,7 +30,8 @@ TEST(LineWriterTest, EscapeKeepsTheDocumentWellFormed) {
       {"]]&>", "]]&amp;>"},
       {"&amp;", "&amp;amp;"},                          // no value is taken for markup
       {"a\x01" "b\x1f" "c\x7f", "a b c\x7f"},          // forbidden control characters become blanks
-      {"a\tb\nc\rd", "a\tb\nc\rd"},                    // the three allowed ones stay
+      {"a\tb", "a\tb"},                                // TAB stays
+      {"a\r\nb\nc\rd", "a&#13;&#10;b&#10;c&#13;d"},       // line ends as references: one line, exact text
       {"Zażółć gęślą jaźń", "Zażółć gęślą jaźń"},      // UTF-8 letters pass whole
       {"", ""},
   };

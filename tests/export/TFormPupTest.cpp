@@ -10,6 +10,7 @@
 #include "data/DbError.h"
 #include "data/IniFile.h"
 #include "tests/export/ExportHarness.h"
+#include "util/Clock.h"
 #include "util/ConversionError.h"
 
 namespace brelunt {
@@ -149,6 +150,34 @@ TEST(TFormPupTest, ValuesAreWrittenSoThatTheFileStaysWellFormed) {
   EXPECT_NE(file.find("\t\t\t<MiejsceUrodzenia>Gda\xC5\x84sk]]</MiejsceUrodzenia>\r\n"), std::string::npos);
   EXPECT_EQ(file.substr(0, 5), "<?xml");  // no byte-order mark
   EXPECT_EQ(file.substr(file.size() - 12), "</Obiekty>\r\n");
+  EXPECT_EQ(test::xmllintErrors(h.dataFolder() + "OPS12C0-57000001.xml"), "");
+}
+
+// A line end inside a value stays in its item's line as a character reference, and text kept in an
+// untyped blob (sub-type 0) in code page 1250 is written as the same text in UTF-8.
+TEST(TFormPupTest, LineEndsInValuesAndTextInUntypedBlobsWriteThisFile) {
+  ExportHarness h;
+  h.db.exec(
+      "ALTER TABLE OSOBA DROP MUR;"
+      "ALTER TABLE OSOBA ADD MUR BLOB SUB_TYPE 0;");
+  h.db.exec(
+      "INSERT INTO OSOBA (IDOSOBA, NAZWISKO, IMIE, MUR, PLEC) VALUES (1, 'Nowak' || ASCII_CHAR(13) || ASCII_CHAR(10) "
+      "|| 'Kowalska', 'Anna' || ASCII_CHAR(10) || 'Maria' || ASCII_CHAR(13) || 'Ewa', x'A3F3649F', 2);"
+      "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (1, 1);");
+  h.writeIni(h.fullTransfer());
+  const std::string today = Clock::today();
+  h.run();
+  EXPECT_TRUE(h.ui.shown.empty());
+  ASSERT_EQ(h.dataFiles(), (std::vector<std::string>{"OPS12C0-57000001.xml"}));
+  const std::string expected =
+      kDataFileStart +
+      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>", "\t\t\t<IdWSystDziedzinowym>1</IdWSystDziedzinowym>",
+             "\t\t\t<Nazwisko>Nowak&#13;&#10;Kowalska</Nazwisko>", "\t\t\t<ImiePierwsze>Anna&#10;Maria&#13;Ewa</ImiePierwsze>",
+             "\t\t\t<MiejsceUrodzenia>\xC5\x81\xC3\xB3" "d\xC5\xBA</MiejsceUrodzenia>", "\t\t\t<Plec>K</Plec>",
+             "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>", "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>",
+             "\t\t</Osoba>"}) +
+      metryka("C", 1, 1);
+  EXPECT_EQ(test::maskReadingTime(h.dataFile("OPS12C0-57000001.xml"), today), expected);
   EXPECT_EQ(test::xmllintErrors(h.dataFolder() + "OPS12C0-57000001.xml"), "");
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,7 +47,58 @@ private:
     focus->setFocus();
   }
 
+  // The label ends before the boxes, lies within the form at its own height, and shows its whole
+  // text unless that could not fit in any font down to the smallest.
+  static void verifyFitted(QLabel* label, const QRect& place, int boxLeft, bool wholeText = true) {
+    QVERIFY2(label->geometry().right() < boxLeft - 1, qPrintable(label->objectName()));
+    QVERIFY(label->x() >= 0);
+    QCOMPARE(label->y(), place.y());
+    QVERIFY(label->width() >= label->sizeHint().width());
+    QVERIFY(label->height() >= label->sizeHint().height());
+    if (!wholeText) return;
+    QVERIFY(label->toolTip().isEmpty());
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+  }
+
 private slots:
+  void labelsFitLeftOfTheBoxes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QString>("outcome");
+    const QRect labelImie(8, 9, 55, 13);
+    const QRect label1(33, 33, 29, 13);
+    QTest::newRow("fits at its place") << QStringLiteral("Hasło") << label1 << 8.0 << QStringLiteral("place");
+    QTest::newRow("moved left") << QStringLiteral("Hasło") << label1 << 12.0 << QStringLiteral("moved");
+    QTest::newRow("smaller font") << QStringLiteral("Użytkownik") << labelImie << 16.0 << QStringLiteral("smaller");
+    QTest::newRow("cut short") << QStringLiteral("Użytkownik bazy danych systemu dziedzinowego") << labelImie << 8.0
+                               << QStringLiteral("cut");
+  }
+
+  void labelsFitLeftOfTheBoxes() {
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(qreal, points);
+    QFETCH(QString, outcome);
+    QWidget form;
+    form.resize(217, 89);
+    auto* label = new QLabel(text, &form);
+    QFont font = label->font();
+    font.setPointSizeF(points);
+    label->setFont(font);
+    TFormPass::FitLabel(label, place, 69);
+    verifyFitted(label, place, 69, outcome != QStringLiteral("cut"));
+    QCOMPARE(label->font().pointSizeF() < points, outcome == QStringLiteral("smaller") || outcome == QStringLiteral("cut"));
+    if (outcome == QStringLiteral("place")) QCOMPARE(label->x(), place.x());
+    if (outcome == QStringLiteral("moved")) QVERIFY(label->x() < place.x());
+    if (outcome == QStringLiteral("cut")) {
+      QCOMPARE(label->toolTip(), text);
+      QVERIFY(label->text().endsWith(QChar(0x2026)));
+    } else {
+      QCOMPARE(label->text(), text);
+    }
+  }
+
   void layoutNamesAndMasking() {
     TFormPass form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Użytkownik i hasło"));
@@ -58,7 +110,7 @@ private slots:
     struct Placed {
       QWidget* widget;
       const char* name;
-      QRect geometry;  // the labels' sizes are at least these: they grow to fit their text
+      QRect geometry;  // the labels' places, which they leave only to fit their text left of the boxes
     };
     const Placed placed[] = {
         {form.EditUzytkownik, "EditUzytkownik", {69, 6, 140, 21}}, {form.EditPass, "EditPass", {69, 30, 140, 21}},
@@ -68,10 +120,8 @@ private slots:
     for (const Placed& p : placed) {
       QCOMPARE(p.widget->objectName(), QString::fromLatin1(p.name));
       QCOMPARE(form.findChild<QWidget*>(QString::fromLatin1(p.name)), p.widget);
-      if (qobject_cast<QLabel*>(p.widget) != nullptr) {
-        QCOMPARE(p.widget->pos(), p.geometry.topLeft());
-        QVERIFY(p.widget->width() >= p.geometry.width() && p.widget->height() >= p.geometry.height());
-        QVERIFY(p.widget->width() >= p.widget->sizeHint().width());
+      if (auto* label = qobject_cast<QLabel*>(p.widget)) {
+        verifyFitted(label, p.geometry, 69);
       } else {
         QCOMPARE(p.widget->geometry(), p.geometry);
       }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Firebird {
+class IMaster;
+class IUtil;
+}  // namespace Firebird
+
+namespace brelunt {
+
+// The Firebird client library, loaded when the layer first needs it (the first connection) rather
+// than when the program starts: on a machine without it the program still runs, and the connection
+// fails with a DbError like any other connection failure. Every call into the library goes through
+// the entry points resolved here.
+class FbClientLibrary {
+public:
+  // The library's run-time name (its soname).
+  static constexpr const char* kSoname = "libfbclient.so.2";
+
+  // The library's master and utility interfaces; the first call loads the library. Throws DbError
+  // when the library or one of its entry points is missing; the next call tries again.
+  static Firebird::IMaster* master();
+  static Firebird::IUtil* util();
+  // The SQLCODE of a status vector (isc_sqlcode).
+  static int sqlCode(const std::intptr_t* statusVector);
+
+  // From now on load the library of that name (as dlopen takes it) instead of kSoname. A library
+  // loaded before stays in memory, since interfaces obtained from it may still be in use.
+  static void setLibraryName(const std::string& name);
+  static std::string libraryName();
+};
+
+}  // namespace brelunt
