@@ -121,7 +121,9 @@ TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
       TempFolder::write(path, "old");
       ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
     }
-    if (c.link) ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    }
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     {
       PermissionsEnforced enforced;
