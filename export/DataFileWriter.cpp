@@ -26,8 +26,9 @@ std::string DataFileWriter::DataFileName(std::int32_t fileNo) const {
 void DataFileWriter::OpenDataFile() {
   RunVariables& run = form_.Run;
   ++run.FileNo;
-  // DataFolder ends with the separator (as read or as taken from the dialog).
-  form_.OutputFile.Create(form_.DataFolder + DataFileName(run.FileNo));
+  // DataFolder ends with the separator (as read or as taken from the dialog). The file holds
+  // personal data: for its owner only.
+  form_.OutputFile.Create(form_.DataFolder + DataFileName(run.FileNo), LineWriter::Access::OwnerOnly);
   run.DataFileOpen = true;
   form_.WriteLine(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
   form_.WriteLine("<Obiekty>");

@@ -1,30 +1,92 @@
 #include "export/LineWriter.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace brelunt {
 
 namespace {
 
+[[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& reason) {
+  throw std::runtime_error(what + " " + path + ": " + reason);
+}
+
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+  fail(what, path, std::strerror(error));
 }
 
 // A character that XML 1.0 does not allow in a document: the control characters other than TAB, LF, CR.
 bool forbiddenInXml(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
+// A file descriptor closed when it goes out of scope, unless handed on.
+class OwnedFd {
+public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+private:
+  int fd_;
+};
+
+// The folder that holds the path's directory entry; "." for a bare file name.
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
 }  // namespace
 
 LineWriter::~LineWriter() { CloseAfterFailure(); }
 
-void LineWriter::Create(const std::string& path) {
+void LineWriter::Create(const std::string& path, Access access) {
   CloseAfterFailure();
   path_ = path;
+  // Opened without O_TRUNC: the file is emptied only once the lock shows that no other run has it
+  // open. O_NONBLOCK lets a FIFO without a reader fail at once instead of hanging; it is cleared
+  // again before anything is written.
+  const mode_t newMode = access == Access::OwnerOnly ? 0600 : 0666;
+  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, newMode));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) fail("Cannot create", path, "a symbolic link stands at that name");
+    fail("Cannot create", path, errno);
+  }
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) fail("Cannot create", path, "the file is open in another program");
+    fail("Cannot lock", path, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail("Cannot create", path, errno);
+  if (S_ISREG(st.st_mode)) {  // a device or a FIFO has nothing to empty
+    if (access == Access::OwnerOnly && (st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0600) != 0)
+      fail("Cannot restrict access to", path, errno);
+    if (::ftruncate(fd.get(), 0) != 0) fail("Cannot empty", path, errno);
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail("Cannot create", path, errno);
   errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = ::fdopen(fd.get(), "wb");
   if (file_ == nullptr) fail("Cannot create", path, errno);
+  fd.release();  // now the stream's; closing it releases the lock
+
+  const std::string folder = folderOf(path);
+  if (std::find(foldersToSync_.begin(), foldersToSync_.end(), folder) == foldersToSync_.end())
+    foldersToSync_.push_back(folder);
 }
 
 void LineWriter::WriteLine(const std::string& line) {
@@ -45,10 +107,29 @@ void LineWriter::Close() {
   const bool flushed = std::fflush(file) == 0;
   const int flushError = errno;
   errno = 0;
+  const bool synced = flushed && ::fsync(::fileno(file)) == 0;
+  const int syncError = errno;
+  errno = 0;
   const bool closed = std::fclose(file) == 0;
   const int closeError = errno;
   if (!flushed) fail("Cannot write", path_, flushError);
+  if (!synced) fail("Cannot sync", path_, syncError);
   if (!closed) fail("Cannot close", path_, closeError);
+}
+
+void LineWriter::SyncFolders() {
+  const std::vector<std::string> folders = std::exchange(foldersToSync_, {});
+  std::set<std::pair<dev_t, ino_t>> synced;  // one folder may be named in more than one way
+  for (const std::string& folder : folders) {
+    const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) fail("Cannot sync the folder", folder, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("Cannot sync the folder", folder, errno);
+    if (!synced.emplace(st.st_dev, st.st_ino).second) continue;
+    // EINVAL: the file system cannot sync a folder at all (some network shares); the names there
+    // are as durable as it makes them.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) fail("Cannot sync the folder", folder, errno);
+  }
 }
 
 void LineWriter::CloseAfterFailure() noexcept {

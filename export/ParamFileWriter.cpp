@@ -23,7 +23,8 @@ void ParamFileWriter::WriteParamFile() {
   const std::string& folder = form_.DataFolder;
   const std::string folderWithoutSeparator = folder.empty() ? folder : folder.substr(0, folder.size() - 1);
 
-  form_.OutputFile.Create(full ? form_.ParamFileC : form_.ParamFileP);
+  // Paths and numbers only: readable as the user's files usually are.
+  form_.OutputFile.Create(full ? form_.ParamFileC : form_.ParamFileP, LineWriter::Access::Usual);
   form_.WriteLine(R"(<?xml version="1.0" encoding="UTF-8"?>)");
   form_.WriteLine("<ParamProcOR>");
   form_.WriteLine(LineWriter::Element(1, "NazwaObiektu", "Osoba"));

@@ -228,6 +228,9 @@ void TFormPup::WriteExport() {
 
   ParamFileWriter(*this).WriteParamFile();
   EndExportSnapshot();
+  // Every file was synced as it was closed; their names too must survive a power cut before the
+  // position moves past their recipients.
+  OutputFile.SyncFolders();
   StoreExportPosition();
 }
 
