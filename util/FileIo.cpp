@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -52,8 +53,10 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     struct stat st {};
     mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644u;
   }
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, *mode);
+  // A new file of its own beside the path, under a name nobody can guess: mkostemp creates it with
+  // O_EXCL, so nothing placed there beforehand (a symbolic link above all) is opened or followed.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) fail("write", path, errno);
   const auto abandon = [&](int error) {
     ::close(fd);
@@ -74,6 +77,7 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     ::unlink(temp.c_str());
     fail("write", path, error);
   }
+  // rename replaces whatever has the name, a link included, and never writes through it.
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());

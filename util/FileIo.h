@@ -14,8 +14,9 @@ public:
   // The whole file; a missing file throws as well.
   static std::string read(const std::string& path);
 
-  // Writes the content to a new file beside the path, syncs it and renames it over the path, so
-  // the old file stays whole until the new one is complete. mode: the new file's permissions,
+  // Writes the content to a new file beside the path (created exclusively under an unpredictable
+  // name), syncs it and renames it over the path, so the old file stays whole until the new one is
+  // complete. A symbolic link at the path is replaced, never written through. mode: the new file's permissions,
   // or, when not given, those of the file it replaces (0644 for a new file).
   static void replace(const std::string& path, const std::string& content, std::optional<unsigned> mode = {});
 };

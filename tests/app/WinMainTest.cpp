@@ -10,6 +10,7 @@
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
@@ -194,10 +195,11 @@ TEST_F(WinMainOnServer, EmptyDatabaseNameRunsTheRecovery) {
 TEST_F(WinMainOnServer, FailedWriteOfThePasswordFileReachesTheErrorBox) {
   program_.writePassword("wrong");
   const std::string before = TempFolder::read(program_.paths.pswPath());
-  // A folder where the new file would be put in place makes the write fail.
-  ::mkdir((program_.paths.pswPath() + ".new").c_str(), 0700);
   ui_.passwordAnswers.push_back({true, "new password"});
-  EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  {
+    const test::FileSizeLimit limit(10);  // the new password file cannot be written whole
+    EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  }
   ASSERT_EQ(ui_.shown.size(), 3u);
   EXPECT_EQ(ui_.shown[2].kind, "exception");
   EXPECT_EQ(TempFolder::read(program_.paths.pswPath()), before);
