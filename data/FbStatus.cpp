@@ -1,6 +1,7 @@
 #include "data/FbStatus.h"
 
 #include "data/FbError.h"
+#include "data/FbShutdownVeto.h"
 
 namespace brelunt {
 
@@ -17,7 +18,12 @@ void FbStatus::checkException(FbStatus* s) {
 }
 
 Firebird::IMaster* FbStatus::master() {
-  static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+  static Firebird::IMaster* const instance = [] {
+    Firebird::IMaster* loaded = Firebird::fb_get_master_interface();
+    // Before the library is first entered: from then on it would answer SIGINT and SIGTERM itself.
+    FbShutdownVeto::install();
+    return loaded;
+  }();
   return instance;
 }
 
