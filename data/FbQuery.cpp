@@ -153,7 +153,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     if (prepared()) return;
     unprepare();
     Firebird::IAttachment* attachment = liveAttachment();
-    FbStatus status;
+    FbStatus status(database);
     // Preparing reads metadata and needs a transaction: the query's own, or a short one of its own.
     std::unique_ptr<FbTransaction> own;
     Firebird::ITransaction* tra = nullptr;
@@ -234,7 +234,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     closeResult();
     prepare();
     FbTransaction& tra = FbTransaction::requireActive(transaction);
-    FbStatus status;
+    FbStatus status(database);
     std::vector<unsigned char> inBuffer;
     Firebird::IMessageMetadata* input = buildInput(status, inBuffer);
     try {
@@ -300,7 +300,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   // Fetches the next row into the buffer; false (and the cursor closed) at the end of the result.
   bool fetchOne() {
     if (!cursor) return false;
-    FbStatus status;
+    FbStatus status(database);
     Row row;
     row.data.assign(outputLength, 0);
     if (cursor->fetchNext(&status, row.data.data()) != Firebird::IStatus::RESULT_OK) {
@@ -423,7 +423,7 @@ void FbQuery::execSQL() {
   impl_->closeResult();
   impl_->prepare();
   FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
-  FbStatus status;
+  FbStatus status(impl_->database);
   std::vector<unsigned char> inBuffer;
   Firebird::IMessageMetadata* input = impl_->buildInput(status, inBuffer);
   std::vector<unsigned char> outBuffer(impl_->outputLength, 0);

@@ -4,9 +4,11 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "data/DbError.h"
+#include "data/FbConnectionLoss.h"
 #include "data/FbDatabase.h"
 #include "data/FbError.h"
 #include "data/FbStatus.h"
@@ -37,7 +39,26 @@ struct FbTransaction::Impl {
     startedOn = nullptr;
   }
 
+  // On a lost connection (FbDatabase::lost) the transaction is only released: the server ends it
+  // with the attachment, and asking it could wait for ever.
+  bool onLostConnection() const { return startedOn && startedOn->lost(); }
+  void abandon() {
+    handle->release();
+    ended();
+  }
+
   FbTransaction* owner = nullptr;
+  std::optional<unsigned> lockTimeout;
+
+  // kTpb, then the lock timeout when there is one (four octets, least significant first).
+  std::vector<unsigned char> tpb() const {
+    std::vector<unsigned char> block(std::begin(kTpb), std::end(kTpb));
+    if (lockTimeout) {
+      block.insert(block.end(), {isc_tpb_lock_timeout, 4});
+      for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<unsigned char>(*lockTimeout >> shift));
+    }
+    return block;
+  }
 };
 
 FbTransaction::FbTransaction(FbDatabase* defaultDatabase) : impl_(std::make_unique<Impl>()) {
@@ -48,14 +69,23 @@ FbTransaction::FbTransaction(FbDatabase* defaultDatabase) : impl_(std::make_uniq
 FbTransaction::~FbTransaction() {
   if (!impl_->handle) return;
   impl_->closeClients();
+  if (impl_->onLostConnection()) {
+    impl_->abandon();
+    return;
+  }
   Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
   impl_->handle->rollback(&check);
-  if (check.getState() & Firebird::IStatus::STATE_ERRORS) impl_->handle->release();
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
+    if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(FbError::fromStatus(&check));
+    impl_->handle->release();
+  }
   check.dispose();
   impl_->ended();
 }
 
 void FbTransaction::setDefaultDatabase(FbDatabase* database) { impl_->database = database; }
+
+void FbTransaction::setLockTimeout(std::optional<unsigned> seconds) { impl_->lockTimeout = seconds; }
 FbDatabase* FbTransaction::defaultDatabase() const { return impl_->database; }
 
 void FbTransaction::start() {
@@ -63,8 +93,10 @@ void FbTransaction::start() {
   if (!impl_->database || !impl_->database->connected()) {
     throw FbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
   }
-  FbStatus status;
-  impl_->handle = impl_->database->attachment()->startTransaction(&status, sizeof kTpb, kTpb);
+  FbStatus status(impl_->database);
+  const std::vector<unsigned char> tpb = impl_->tpb();
+  impl_->handle =
+      impl_->database->attachment()->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
   impl_->startedOn = impl_->database;
   impl_->startedOn->registerTransaction(this);
 }
@@ -72,16 +104,37 @@ void FbTransaction::start() {
 void FbTransaction::commit() {
   if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
   impl_->closeClients();
-  FbStatus status;
-  impl_->handle->commit(&status);  // releases the handle when it succeeds
+  if (impl_->onLostConnection()) {
+    const DbError cause = impl_->startedOn->lossCause();
+    impl_->abandon();
+    throw cause;  // nothing was committed
+  }
+  FbStatus status(impl_->startedOn);
+  try {
+    impl_->handle->commit(&status);  // releases the handle when it succeeds
+  } catch (const DbError&) {
+    if (impl_->onLostConnection()) impl_->abandon();
+    throw;
+  }
   impl_->ended();
 }
 
 void FbTransaction::rollback() {
   if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
   impl_->closeClients();
-  FbStatus status;
-  impl_->handle->rollback(&status);
+  if (impl_->onLostConnection()) {
+    impl_->abandon();
+    return;
+  }
+  FbStatus status(impl_->startedOn);
+  try {
+    impl_->handle->rollback(&status);
+  } catch (const DbError&) {
+    if (!impl_->onLostConnection()) throw;
+    // The connection went while rolling back: the server rolls the work back on its own.
+    impl_->abandon();
+    return;
+  }
   impl_->ended();
 }
 

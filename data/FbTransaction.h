@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 namespace Firebird {
 class ITransaction;
@@ -21,7 +22,14 @@ public:
   void setDefaultDatabase(FbDatabase* database);
   FbDatabase* defaultDatabase() const;
 
+  // How long a statement of this transaction waits for a row that another transaction holds before
+  // it fails (isc_lock_timeout); none: as long as it takes. Applies from the next start().
+  void setLockTimeout(std::optional<unsigned> seconds);
+
   void start();     // throws DbError when already active or not connected
+  // On a lost connection (FbDatabase::lost) neither calls the server: the transaction is released,
+  // a commit then throws the error that lost the connection, and a rollback returns normally (the
+  // server ends the work of an ended attachment itself).
   void commit();
   void rollback();
   bool active() const;

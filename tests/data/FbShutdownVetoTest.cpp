@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <ibase.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <exception>
-#include <functional>
+#include <string>
 #include <thread>
 
 #include "data/FbDatabase.h"
 #include "data/FbQuery.h"
 #include "data/FbTransaction.h"
 #include "data/QueryHelpers.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
 #include "util/TerminationSignal.h"
 
@@ -23,30 +20,11 @@ namespace brelunt {
 namespace {
 
 using test::TestDatabase;
-
-// Runs the scenario in a child process of its own (a signal, once received, stays received) and
-// gives its exit status: 0 when every check in it held.
-int inChild(const std::function<bool()>& scenario) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    bool ok = false;
-    try {
-      ok = scenario();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-    }
-    std::fflush(nullptr);
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
+using test::expectPassesInChild;
 
 // A connection that has been entered, SIGTERM delivered, time for the library's shutdown thread to
 // act, then the connection is used again.
-bool connectionSurvives(bool programHandlerFirst, int signal) {
+void connectionSurvives(bool programHandlerFirst, int signal) {
   if (programHandlerFirst) TerminationSignal::install();
   TestDatabase db;
   FbDatabase& connection = db.connection();
@@ -60,12 +38,10 @@ bool connectionSurvives(bool programHandlerFirst, int signal) {
   transaction.start();  // OpenQuery would refuse to run once the signal is in
   query.setTransaction(&transaction);
   query.open();
-  const bool answered = query.fieldAsInteger(0) == 42;
+  EXPECT_EQ(query.fieldAsInteger(0), 42);
   query.close();
   transaction.commit();
-  if (!answered) std::fprintf(stderr, "child: wrong answer\n");
-  if (TerminationSignal::received() != signal) std::fprintf(stderr, "child: the program's handler did not run\n");
-  return answered && TerminationSignal::received() == signal;
+  EXPECT_EQ(TerminationSignal::received(), signal) << "the program's handler did not run";
 }
 
 // The program's handler runs, and the library's own shutdown does not take the connection away,
@@ -73,9 +49,8 @@ bool connectionSurvives(bool programHandlerFirst, int signal) {
 TEST(FbShutdownVeto, TheProgramHandlesTerminationSignalsAndTheConnectionStays) {
   for (const bool programFirst : {true, false}) {
     for (const int signal : {SIGTERM, SIGINT}) {
-      const int status = inChild([&] { return connectionSurvives(programFirst, signal); });
-      EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << (programFirst ? " (program first)" : " (library first)");
-      EXPECT_EQ(WEXITSTATUS(status), 0) << (programFirst ? "program first, signal " : "library first, signal ") << signal;
+      SCOPED_TRACE(std::string(programFirst ? "program first" : "library first") + ", signal " + std::to_string(signal));
+      expectPassesInChild([&] { connectionSurvives(programFirst, signal); }, std::chrono::seconds(60));
     }
   }
 }
@@ -88,7 +63,7 @@ TEST(FbShutdownVeto, RefusesOnlyTheShutdownForASignal) {
 
 // Once the signal is in, the helpers run no further statement.
 TEST(FbShutdownVeto, StatementsStopOnceTheProgramIsAskedToEnd) {
-  const int status = inChild([] {
+  expectPassesInChild([] {
     TerminationSignal::install();
     TestDatabase db;
     FbTransaction transaction(&db.connection());
@@ -97,14 +72,9 @@ TEST(FbShutdownVeto, StatementsStopOnceTheProgramIsAskedToEnd) {
     QueryHelpers::SetQuerySQL(query, "SELECT 1 FROM RDB$DATABASE");
     QueryHelpers::OpenQuery(query, transaction);
     ::raise(SIGTERM);
-    try {
-      QueryHelpers::OpenQuery(query, transaction);
-    } catch (const TerminationRequested&) {
-      return TerminationSignal::exitCode() == 128 + SIGTERM;
-    }
-    return false;
-  });
-  EXPECT_EQ(status, 0);
+    EXPECT_THROW(QueryHelpers::OpenQuery(query, transaction), TerminationRequested);
+    EXPECT_EQ(TerminationSignal::exitCode(), 128 + SIGTERM);
+  }, std::chrono::seconds(60));
 }
 
 }  // namespace
