@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -183,6 +184,25 @@ TEST_F(WinMainOnServer, PasswordFileIsOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(::stat(program_.paths.pswPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A link that someone put beside the password file where the new file used to be made: the file it
+// points to keeps its content and permissions, and the password file is written all the same.
+TEST_F(WinMainOnServer, RecoveryNeverWritesThroughALinkBesideThePasswordFile) {
+  program_.writePassword("wrong");
+  TempFolder outside;
+  const std::string victim = outside.file("victim");
+  TempFolder::write(victim, "keep me");
+  ::chmod(victim.c_str(), 0644);
+  ASSERT_EQ(::symlink(victim.c_str(), (program_.paths.pswPath() + ".new").c_str()), 0);
+  ui_.passwordAnswers.push_back({true, TestDatabase::serverPassword()});
+  EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  EXPECT_EQ(ui_.messageTexts(), (std::vector<std::string>{kWrongPassword, kSaved}));
+  EXPECT_EQ(TempFolder::read(victim), "keep me");
+  struct stat st {};
+  ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(program_.storedPassword(), TestDatabase::serverPassword());
 }
 
 TEST_F(WinMainOnServer, EmptyDatabaseNameRunsTheRecovery) {
