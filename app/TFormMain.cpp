@@ -19,8 +19,10 @@ TFormMain::TFormMain(TDataModuleTervol& dataModule, UserInterface& ui) {
     ui.messageBox("Wymiana danych z PUP nie została aktywowana w oknie parametrów programu !", "Dane do PUP",
                   MessageIcon::Warning, MessageButtons::Ok);
   }
+  // The transaction only read the flag: a rollback ends it, and does not report a second time a
+  // connection that the export has already reported lost.
   IBQuery.close();
-  if (IBTransaction.active()) IBTransaction.commit();
+  if (IBTransaction.active()) IBTransaction.rollback();
 }
 
 }  // namespace brelunt

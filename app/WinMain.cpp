@@ -6,6 +6,7 @@
 #include "app/TFormMain.h"
 #include "data/TDataModuleTervol.h"
 #include "util/AppPaths.h"
+#include "util/TerminationSignal.h"
 #include "util/UserInterface.h"
 
 namespace brelunt {
@@ -23,7 +24,8 @@ int WinMain(UserInterface& ui, const AppPaths& paths) {
   } catch (...) {
     ui.showException("");  // a thrown object that is not an exception
   }
-  return 0;
+  // 0, or 128 + the signal when SIGTERM or SIGINT ended the run.
+  return TerminationSignal::exitCode();
 }
 
 }  // namespace brelunt

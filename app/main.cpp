@@ -7,8 +7,11 @@
 #include "forms/PolishTranslation.h"
 #include "forms/QtUserInterface.h"
 #include "util/AppPaths.h"
+#include "util/TerminationSignal.h"
 
 int main(int argc, char* argv[]) {
+  // Before anything else: a logout or Ctrl+C from here on ends the run in order (see README).
+  brelunt::TerminationSignal::install();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Brelunt");
   brelunt::PolishTranslation::install();

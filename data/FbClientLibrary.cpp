@@ -5,6 +5,7 @@
 #include <firebird/Interface.h>
 
 #include "data/DbError.h"
+#include "data/FbShutdownVeto.h"
 
 namespace brelunt {
 
@@ -12,12 +13,14 @@ namespace {
 
 using GetMasterInterface = Firebird::IMaster* (*)();
 using SqlCodeFunction = ISC_LONG (*)(const ISC_STATUS*);
+using ShutdownCallbackFunction = int (*)(ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*);
 
 struct Loaded {
   std::string name = FbClientLibrary::kSoname;
   Firebird::IMaster* master = nullptr;
   Firebird::IUtil* util = nullptr;
   SqlCodeFunction sqlCode = nullptr;
+  ShutdownCallbackFunction shutdownCallback = nullptr;
 };
 
 Loaded& loaded() {
@@ -40,15 +43,19 @@ const Loaded& load() {
   if (handle == nullptr) unavailable(l.name, ::dlerror());
   const auto getMaster = reinterpret_cast<GetMasterInterface>(::dlsym(handle, "fb_get_master_interface"));
   const auto sqlCode = reinterpret_cast<SqlCodeFunction>(::dlsym(handle, "isc_sqlcode"));
-  if (getMaster == nullptr || sqlCode == nullptr) {
+  const auto shutdownCallback = reinterpret_cast<ShutdownCallbackFunction>(::dlsym(handle, "fb_shutdown_callback"));
+  if (getMaster == nullptr || sqlCode == nullptr || shutdownCallback == nullptr) {
     ::dlclose(handle);
-    unavailable(l.name, "fb_get_master_interface or isc_sqlcode is missing");
+    unavailable(l.name, "fb_get_master_interface, isc_sqlcode or fb_shutdown_callback is missing");
   }
   Firebird::IMaster* master = getMaster();
   if (master == nullptr) unavailable(l.name, "no master interface");
   l.util = master->getUtilInterface();
   l.sqlCode = sqlCode;
+  l.shutdownCallback = shutdownCallback;
   l.master = master;
+  // Before the library is first entered: from then on it would answer SIGINT and SIGTERM itself.
+  FbShutdownVeto::install();
   return l;
 }
 
@@ -60,6 +67,13 @@ Firebird::IUtil* FbClientLibrary::util() { return load().util; }
 
 int FbClientLibrary::sqlCode(const std::intptr_t* statusVector) {
   return static_cast<int>(load().sqlCode(statusVector));
+}
+
+bool FbClientLibrary::addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode) {
+  ISC_STATUS_ARRAY status{};
+  if (load().shutdownCallback(status, callback, mask, nullptr) == 0) return true;
+  errorCode = static_cast<long>(status[1]);
+  return false;
 }
 
 void FbClientLibrary::setLibraryName(const std::string& name) {

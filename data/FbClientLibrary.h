@@ -25,6 +25,10 @@ public:
   static Firebird::IUtil* util();
   // The SQLCODE of a status vector (isc_sqlcode).
   static int sqlCode(const std::intptr_t* statusVector);
+  // Registers a callback of the library's shutdown (fb_shutdown_callback) for the given mask of
+  // shutdown steps; false, with the library's error code, when the library refuses it.
+  using ShutdownCallback = int (*)(int reason, int mask, void* arg);
+  static bool addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode);
 
   // From now on load the library of that name (as dlopen takes it) instead of kSoname. A library
   // loaded before stays in memory, since interfaces obtained from it may still be in use.

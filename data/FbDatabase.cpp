@@ -3,13 +3,17 @@
 #include <ibase.h>
 #include <firebird/Interface.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "data/DbError.h"
 #include "data/FbError.h"
 #include "data/FbStatementCache.h"
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
+#include "data/GcryptLibrary.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
 
@@ -22,6 +26,7 @@ struct FbDatabase::Impl {
   std::vector<FbTransaction*> transactions;
   unsigned long long serial = 0;
   FbStatementCache statements;
+  std::optional<DbError> lostBy;
 
   // The connection parameters as a database parameter block.
   Firebird::IXpbBuilder* buildDpb(FbStatus& status, const std::string* defaultCharset) const {
@@ -36,7 +41,11 @@ struct FbDatabase::Impl {
           throw FbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
         }
         // The server compares names and passwords as the original client sent them: code page 1250.
-        const std::string value = CodePage1250::fromUtf8(line.substr(eq + 1));
+        // Both copies of the value are wiped: one of them is the password.
+        std::string raw = line.substr(eq + 1);
+        GcryptLibrary::WipeOnExit wipeRaw(raw);
+        std::string value = CodePage1250::fromUtf8(raw);
+        GcryptLibrary::WipeOnExit wipeValue(value);
         if (key == "USER_NAME") {
           dpb->insertString(&status, isc_dpb_user_name, value.c_str());
         } else if (key == "PASSWORD") {
@@ -62,12 +71,23 @@ struct FbDatabase::Impl {
 
   void open(const std::string* defaultCharset) {
     if (attachment) return;
+    // However the attempt ends, the password is wiped from the parameters and the block.
+    struct WipePassword {
+      Impl& impl;
+      ~WipePassword() { impl.wipePassword(); }
+    } wipeParams{*this};
     FbStatus status;
     Firebird::IXpbBuilder* dpb = buildDpb(status, defaultCharset);
     try {
       Firebird::IProvider* provider = FbStatus::master()->getDispatcher();
       const unsigned length = dpb->getBufferLength(&status);
       const unsigned char* buffer = dpb->getBuffer(&status);
+      // The builder's own storage, which it hands out read-only.
+      struct WipeBlock {
+        const unsigned char* buffer;
+        unsigned length;
+        ~WipeBlock() { explicit_bzero(const_cast<unsigned char*>(buffer), length); }
+      } wipeDpb{buffer, length};
       try {
         attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
                                     : provider->attachDatabase(&status, name.c_str(), length, buffer);
@@ -83,6 +103,18 @@ struct FbDatabase::Impl {
     dpb->dispose();
     ++serial;
   }
+
+  // Leaves "password=" of the parameters without its value.
+  void wipePassword() noexcept {
+    for (std::string& line : params) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos || Text::upper(Text::trim(line.substr(0, eq))) != "PASSWORD") continue;
+      explicit_bzero(line.data() + eq + 1, line.size() - eq - 1);
+      line.resize(eq + 1);
+    }
+  }
+
+  ~Impl() { wipePassword(); }
 };
 
 FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) {}
@@ -98,7 +130,10 @@ FbDatabase::~FbDatabase() {
 void FbDatabase::setDatabaseName(const std::string& name) { impl_->name = name; }
 const std::string& FbDatabase::databaseName() const { return impl_->name; }
 
-void FbDatabase::setParams(const std::vector<std::string>& params) { impl_->params = params; }
+void FbDatabase::setParams(std::vector<std::string> params) {
+  impl_->wipePassword();
+  impl_->params = std::move(params);
+}
 const std::vector<std::string>& FbDatabase::params() const { return impl_->params; }
 
 void FbDatabase::connect() { impl_->open(nullptr); }
@@ -112,7 +147,8 @@ void FbDatabase::createDatabase(const std::string& defaultCharset) {
 
 void FbDatabase::disconnect() {
   if (!impl_->attachment) return;
-  // Rolling back unregisters the transaction, so work on a copy.
+  // Rolling back unregisters the transaction, so work on a copy. On a lost connection the rollback
+  // only releases the transaction.
   const std::vector<FbTransaction*> transactions = impl_->transactions;
   for (FbTransaction* transaction : transactions) {
     if (transaction->active()) {
@@ -127,6 +163,12 @@ void FbDatabase::disconnect() {
   impl_->statements.clear();  // freed while the attachment is there
   Firebird::IAttachment* attachment = impl_->attachment;
   impl_->attachment = nullptr;
+  if (impl_->lostBy) {
+    // The server has nothing left to detach from, and asking it could wait for ever.
+    impl_->lostBy.reset();
+    attachment->release();
+    return;
+  }
   Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
   attachment->detach(&check);
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
@@ -140,6 +182,23 @@ void FbDatabase::disconnect() {
 
 bool FbDatabase::connected() const { return impl_->attachment != nullptr; }
 
+void FbDatabase::markLost(const DbError& cause) noexcept {
+  if (!impl_->attachment || impl_->lostBy) return;
+  impl_->lostBy = cause;
+  // Closes the client side of the connection without a word to the server, so that whatever the
+  // client library still sends on it fails at once instead of waiting for an answer.
+  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  impl_->attachment->cancelOperation(&check, fb_cancel_abort);
+  check.dispose();
+}
+
+bool FbDatabase::lost() const { return impl_->lostBy.has_value(); }
+
+const DbError& FbDatabase::lossCause() const {
+  if (!impl_->lostBy) throw FbError::usage(isc_bad_db_handle, "lossCause: the connection is not lost");
+  return *impl_->lostBy;
+}
+
 Firebird::IAttachment* FbDatabase::attachment() const { return impl_->attachment; }
 
 FbStatementCache& FbDatabase::statements() { return impl_->statements; }
@@ -147,7 +206,7 @@ FbStatementCache& FbDatabase::statements() { return impl_->statements; }
 unsigned long long FbDatabase::attachmentSerial() const { return impl_->serial; }
 
 bool FbDatabase::onAttachment(unsigned long long serial) const {
-  return connected() && impl_->serial == serial;
+  return connected() && !lost() && impl_->serial == serial;
 }
 
 void FbDatabase::registerTransaction(FbTransaction* transaction) {

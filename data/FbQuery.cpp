@@ -173,7 +173,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     closeResult();
     prepare();
     FbTransaction& tra = FbTransaction::requireActive(transaction);
-    FbStatus status;
+    FbStatus status(database);
     std::vector<unsigned char> inBuffer;
     Firebird::IMessageMetadata* input = buildInput(status, inBuffer);
     try {
@@ -242,7 +242,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   // Fetches the next row into the buffer; false (and the cursor closed) at the end of the result.
   bool fetchOne() {
     if (!cursor) return false;
-    FbStatus status;
+    FbStatus status(database);
     Row row;
     row.data.assign(statement->outputLength(), 0);
     if (cursor->fetchNext(&status, row.data.data()) != Firebird::IStatus::RESULT_OK) {
@@ -358,7 +358,7 @@ void FbQuery::execSQL() {
   impl_->closeResult();
   impl_->prepare();
   FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
-  FbStatus status;
+  FbStatus status(impl_->database);
   std::vector<unsigned char> inBuffer;
   Firebird::IMessageMetadata* input = impl_->buildInput(status, inBuffer);
   const FbStatement& statement = *impl_->statement;

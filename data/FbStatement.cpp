@@ -73,7 +73,7 @@ void FbStatement::prepare(FbDatabase& database, Firebird::ITransaction* transact
   if (preparedOn(database)) return;
   unprepare();
   if (!database.connected()) throw FbError::usage(isc_bad_db_handle, "The query's database is not connected");
-  FbStatus status;
+  FbStatus status(&database);
   statement_ = database.attachment()->prepare(&status, transaction, static_cast<unsigned>(sent_.size()),
                                               sent_.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   database_ = &database;

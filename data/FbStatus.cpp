@@ -1,17 +1,20 @@
 #include "data/FbStatus.h"
 
 #include "data/FbClientLibrary.h"
+#include "data/FbConnectionLoss.h"
+#include "data/FbDatabase.h"
 #include "data/FbError.h"
 
 namespace brelunt {
 
-FbStatus::FbStatus() : BaseStatusWrapper(master()->getStatus()) {}
+FbStatus::FbStatus(FbDatabase* connection) : BaseStatusWrapper(master()->getStatus()), connection_(connection) {}
 
 FbStatus::~FbStatus() { status->dispose(); }
 
 void FbStatus::checkException(FbStatus* s) {
   if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS)) {
     DbError error = FbError::fromStatus(s->status);
+    if (s->connection_ && FbConnectionLoss::isLoss(s->status)) s->connection_->markLost(error);
     s->clearException();
     throw error;
   }

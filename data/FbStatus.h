@@ -4,12 +4,15 @@
 
 namespace brelunt {
 
+class FbDatabase;
+
 // The status object handed to libfbclient's interfaces. Every call made with it throws a DbError
 // (SQLCODE, first error code, formatted text) as soon as Firebird reports an error, so callers
-// never test a status themselves.
+// never test a status themselves. Given the connection the call goes to, an error that says the
+// connection is gone (FbConnectionLoss) marks it lost before the DbError is thrown.
 class FbStatus : public Firebird::BaseStatusWrapper<FbStatus> {
 public:
-  FbStatus();
+  explicit FbStatus(FbDatabase* connection = nullptr);
   ~FbStatus();
   FbStatus(const FbStatus&) = delete;
   FbStatus& operator=(const FbStatus&) = delete;
@@ -24,6 +27,9 @@ public:
   // Frees a prepared statement on the server while its attachment is alive; otherwise (or when
   // freeing fails) only drops the reference. Never throws.
   static void freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept;
+
+private:
+  FbDatabase* connection_;
 };
 
 }  // namespace brelunt

@@ -102,7 +102,7 @@ void FbStoredProc::prepare() {
     sql += ")";
   }
   const std::string sent = CodePage1250::fromUtf8(sql);
-  FbStatus status;
+  FbStatus status(impl_->database);
   impl_->statement = impl_->database->attachment()->prepare(&status, tra.handle(), static_cast<unsigned>(sent.size()),
                                                             sent.c_str(), 3, 0);
   impl_->preparedOn = impl_->database->attachmentSerial();
@@ -119,7 +119,7 @@ void FbStoredProc::execProc() {
                                                    " input parameters)");
     }
   }
-  FbStatus status;
+  FbStatus status(impl_->database);
   Firebird::IMessageMetadata* input = nullptr;
   std::vector<unsigned char> inBuffer;
   if (impl_->inputCount > 0) {

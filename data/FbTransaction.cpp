@@ -4,9 +4,11 @@
 #include <firebird/Interface.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "data/DbError.h"
+#include "data/FbConnectionLoss.h"
 #include "data/FbDatabase.h"
 #include "data/FbError.h"
 #include "data/FbStatus.h"
@@ -60,7 +62,32 @@ struct FbTransaction::Impl {
     startedOn = nullptr;
   }
 
+  // On a lost connection (FbDatabase::lost) the transaction is only released: the server ends it
+  // with the attachment, and asking it could wait for ever.
+  bool onLostConnection() const { return startedOn && startedOn->lost(); }
+  void abandon() {
+    handle->release();
+    ended();
+  }
+
   FbTransaction* owner = nullptr;
+  std::optional<unsigned> lockTimeout;
+
+  // kTpb or kReadOnlyTpb, then the lock timeout when there is one (four octets, least significant first).
+  std::vector<unsigned char> tpb() const {
+    std::vector<unsigned char> block;
+    if (access == Access::ReadOnly) {
+      block.assign(std::begin(kReadOnlyTpb), std::end(kReadOnlyTpb));
+    } else {
+      block.assign(std::begin(kTpb), std::end(kTpb));
+    }
+    if (lockTimeout) {
+      block.push_back(isc_tpb_lock_timeout);
+      block.push_back(4);
+      for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<unsigned char>(*lockTimeout >> shift));
+    }
+    return block;
+  }
 };
 
 FbTransaction::FbTransaction(FbDatabase* defaultDatabase) : impl_(std::make_unique<Impl>()) {
@@ -73,15 +100,24 @@ FbTransaction::~FbTransaction() {
   impl_->endGuests();
   if (!impl_->handle) return;
   impl_->closeClients();
+  if (impl_->onLostConnection()) {
+    impl_->abandon();
+    return;
+  }
   Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
   impl_->handle->rollback(&check);
-  if (check.getState() & Firebird::IStatus::STATE_ERRORS) impl_->handle->release();
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
+    if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(FbError::fromStatus(&check));
+    impl_->handle->release();
+  }
   check.dispose();
   impl_->ended();
 }
 
 void FbTransaction::setDefaultDatabase(FbDatabase* database) { impl_->database = database; }
 FbDatabase* FbTransaction::defaultDatabase() const { return impl_->database; }
+
+void FbTransaction::setLockTimeout(std::optional<unsigned> seconds) { impl_->lockTimeout = seconds; }
 
 void FbTransaction::setAccess(Access access) { impl_->access = access; }
 
@@ -103,10 +139,10 @@ void FbTransaction::start() {
   if (!impl_->database || !impl_->database->connected()) {
     throw FbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
   }
-  FbStatus status;
-  const bool readOnly = impl_->access == Access::ReadOnly;
-  impl_->handle = impl_->database->attachment()->startTransaction(
-      &status, readOnly ? sizeof kReadOnlyTpb : sizeof kTpb, readOnly ? kReadOnlyTpb : kTpb);
+  FbStatus status(impl_->database);
+  const std::vector<unsigned char> tpb = impl_->tpb();
+  impl_->handle =
+      impl_->database->attachment()->startTransaction(&status, static_cast<unsigned>(tpb.size()), tpb.data());
   impl_->startedOn = impl_->database;
   impl_->startedOn->registerTransaction(this);
 }
@@ -116,8 +152,18 @@ void FbTransaction::commit() {
   if (impl_->joined) return impl_->leave();
   impl_->endGuests();
   impl_->closeClients();
-  FbStatus status;
-  impl_->handle->commit(&status);  // releases the handle when it succeeds
+  if (impl_->onLostConnection()) {
+    const DbError cause = impl_->startedOn->lossCause();
+    impl_->abandon();
+    throw cause;  // nothing was committed
+  }
+  FbStatus status(impl_->startedOn);
+  try {
+    impl_->handle->commit(&status);  // releases the handle when it succeeds
+  } catch (const DbError&) {
+    if (impl_->onLostConnection()) impl_->abandon();
+    throw;
+  }
   impl_->ended();
 }
 
@@ -126,8 +172,19 @@ void FbTransaction::rollback() {
   if (impl_->joined) return impl_->leave();
   impl_->endGuests();
   impl_->closeClients();
-  FbStatus status;
-  impl_->handle->rollback(&status);
+  if (impl_->onLostConnection()) {
+    impl_->abandon();
+    return;
+  }
+  FbStatus status(impl_->startedOn);
+  try {
+    impl_->handle->rollback(&status);
+  } catch (const DbError&) {
+    if (!impl_->onLostConnection()) throw;
+    // The connection went while rolling back: the server rolls the work back on its own.
+    impl_->abandon();
+    return;
+  }
   impl_->ended();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 namespace Firebird {
 class ITransaction;
@@ -25,6 +26,10 @@ public:
   enum class Access { ReadWrite, ReadOnly };
   void setAccess(Access access);
 
+  // How long a statement of this transaction waits for a row that another transaction holds before
+  // it fails (isc_lock_timeout); none: as long as it takes. Applies from the next start().
+  void setLockTimeout(std::optional<unsigned> seconds);
+
   // A transaction with a host runs in the host's transaction: start() joins the active host, and
   // commit() or rollback() close this transaction's queries and leave the host running, so that
   // each opening of a query sees the host's snapshot. When the host ends, its guests end with it.
@@ -32,6 +37,9 @@ public:
   void setHost(FbTransaction* host);
 
   void start();     // throws DbError when already active or not connected
+  // On a lost connection (FbDatabase::lost) neither calls the server: the transaction is released,
+  // a commit then throws the error that lost the connection, and a rollback returns normally (the
+  // server ends the work of an ended attachment itself).
   void commit();
   void rollback();
   bool active() const;

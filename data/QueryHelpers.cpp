@@ -6,6 +6,7 @@
 #include "data/FbQuery.h"
 #include "data/FbStoredProc.h"
 #include "data/FbTransaction.h"
+#include "util/TerminationSignal.h"
 #include "util/Text.h"
 
 namespace brelunt {
@@ -31,6 +32,7 @@ void QueryHelpers::SetQueryParamAsInteger(FbQuery& query, int index, std::int32_
 }
 
 void QueryHelpers::OpenQuery(FbQuery& query, FbTransaction& transaction) {
+  TerminationSignal::throwIfReceived();
   query.setTransaction(&transaction);
   if (transaction.active()) transaction.commit();
   transaction.start();
@@ -68,6 +70,7 @@ void QueryHelpers::SetProcParamAsInteger(FbStoredProc& proc, int index, std::int
 }
 
 void QueryHelpers::ExecStoredProc(FbStoredProc& proc) {
+  TerminationSignal::throwIfReceived();
   FbTransaction* transaction = proc.transaction();
   if (!transaction) throw FbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
   if (transaction->active()) transaction->commit();

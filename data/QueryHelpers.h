@@ -9,7 +9,9 @@ class FbQuery;
 class FbTransaction;
 class FbStoredProc;
 
-// The data module's query and stored-procedure helpers. None of them catches an error.
+// The data module's query and stored-procedure helpers. None of them catches an error. Once the
+// program has been asked to end (TerminationSignal), OpenQuery and ExecStoredProc throw
+// TerminationRequested instead of running anything, so the work ends at its next statement.
 class QueryHelpers {
 public:
   static void SetQuerySQL(FbQuery& query, const std::string& statement);

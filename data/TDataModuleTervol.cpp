@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "data/DbError.h"
+#include "data/GcryptLibrary.h"
 #include "data/IniFile.h"
 #include "data/PasswordCipher.h"
+#include "util/CoreDumps.h"
 #include "util/FileIo.h"
 #include "util/Text.h"
 #include "util/UserInterface.h"
@@ -22,10 +27,29 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// The three connection parameters. The password line is built in place, so that the only copy of the
+// password that stays is the one the connection wipes after its attempt.
+std::vector<std::string> connectionParams(const std::string& password) {
+  std::string trimmed = Text::trim(password);
+  GcryptLibrary::WipeOnExit wipeTrimmed(trimmed);
+  std::string line;
+  line.reserve(sizeof "password=" + trimmed.size());
+  line.append("password=").append(trimmed);
+  std::vector<std::string> params;
+  params.reserve(3);
+  params.emplace_back("user_name=SYSDBA");
+  params.push_back(std::move(line));
+  params.emplace_back("lc_ctype=WIN1250");
+  return params;
+}
+
 }  // namespace
 
 TDataModuleTervol::TDataModuleTervol(UserInterface& ui, const AppPaths& paths) : ui_(ui), paths_(paths) {
+  // The password is about to be read: from here on no core file may keep it.
+  CoreDumps::disable();
   IBTransactionTervol.setDefaultDatabase(&IBDatabaseTervol);
+  IBTransactionTervol.setLockTimeout(kProcLockTimeoutSeconds);
   IBStoredProcUpdateParametrPup.setDatabase(&IBDatabaseTervol);
   IBStoredProcUpdateParametrPup.setTransaction(&IBTransactionTervol);
   IBStoredProcUpdateParametrPup.setStoredProcName("UPDATE_PARAMETR_PUP");
@@ -54,6 +78,7 @@ void TDataModuleTervol::startUp() {
   }
 
   std::string password;
+  GcryptLibrary::WipeOnExit wipePassword(password);
   try {
     password = PasswordCipher::DecryptPassword(FileIo::read(pswPath, kMaxPasswordFileSize), passphrase_);
   } catch (const PasswordFileError&) {
@@ -61,8 +86,7 @@ void TDataModuleTervol::startUp() {
   }
 
   IBDatabaseTervol.setDatabaseName(databaseName);
-  IBDatabaseTervol.setParams({"user_name=SYSDBA", "password=" + Text::trim(password), "lc_ctype=WIN1250"});
-  password.assign(password.size(), '\0');
+  IBDatabaseTervol.setParams(connectionParams(password));
 
   try {
     IBDatabaseTervol.connect();
@@ -90,11 +114,11 @@ void TDataModuleTervol::recoverPassword() {
   request.userEnabled = false;
   request.passwordMaxLength = 25;
   PasswordDialogResult answer = ui_.passwordDialog(request);
+  GcryptLibrary::WipeOnExit wipeAnswer(answer.password);
   if (!answer.accepted) return;
 
   // Readable by its owner only; the old file stays whole until the new one is written.
   FileIo::replace(paths_.pswPath(), PasswordCipher::EncryptPassword(answer.password, passphrase_), 0600);
-  answer.password.assign(answer.password.size(), '\0');
   ui_.messageBox("Hasło dostępu do serwera bazy danych zostało zapisane. Proszę ponownie uruchomić program.",
                  "Hasło dostępu", MessageIcon::Information, MessageButtons::Ok);
 }

@@ -23,6 +23,10 @@ public:
   TDataModuleTervol(const TDataModuleTervol&) = delete;
   TDataModuleTervol& operator=(const TDataModuleTervol&) = delete;
 
+  // How long the stored procedure waits for the PARAMETR row while another transaction holds it;
+  // then it fails and the export takes its failure path (IBTransactionTervol's lock timeout).
+  static constexpr unsigned kProcLockTimeoutSeconds = 30;
+
   bool startedUp() const { return startedUp_; }
   const AppPaths& paths() const { return paths_; }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -100,8 +101,10 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     struct stat st {};
     mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644u;
   }
-  const std::string temp = path + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, *mode);
+  // A new file of its own beside the path, under a name nobody can guess: mkostemp creates it with
+  // O_EXCL, so nothing placed there beforehand (a symbolic link above all) is opened or followed.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (!folderNotWritable(error)) fail("write", path, error);
@@ -113,6 +116,7 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     }
     return;
   }
+  // mkostemp creates the file 0600; it gets its mode before anything is written to it.
   const auto abandon = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -132,6 +136,7 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     ::unlink(temp.c_str());
     fail("write", path, error);
   }
+  // rename replaces whatever has the name, a link included, and never writes through it.
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());

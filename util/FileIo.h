@@ -19,11 +19,12 @@ public:
 
   static constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
 
-  // Writes the content to a new file beside the path, syncs it and renames it over the path, so
-  // the old file stays whole until the new one is complete. mode: the new file's permissions,
-  // or, when not given, those of the file it replaces (0644 for a new file). Where the folder may
-  // not be written to, an existing regular file that may be is written in place instead (cut,
-  // written whole, synced; not through a link); a failure then may leave it cut short.
+  // Writes the content to a new file beside the path (created exclusively under an unpredictable
+  // name), syncs it and renames it over the path, so the old file stays whole until the new one is
+  // complete. A symbolic link at the path is replaced, never written through. mode: the new file's
+  // permissions, or, when not given, those of the file it replaces (0644 for a new file). Where the
+  // folder may not be written to, an existing regular file that may be is written in place instead
+  // (cut, written whole, synced; not through a link); a failure then may leave it cut short.
   static void replace(const std::string& path, const std::string& content, std::optional<unsigned> mode = {});
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "data/FbTransaction.h"
 #include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PermissionsEnforced.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
@@ -186,9 +188,15 @@ TEST(WinMain, FilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
     program.writePassword("x");
     const std::string path = c.ini ? program.paths.iniPath() : program.paths.pswPath();
     if (c.kind != 2) ::unlink(path.c_str());
-    if (c.kind == 0) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    if (c.kind == 1) ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
-    if (c.kind == 2) ASSERT_EQ(::truncate(path.c_str(), c.ini ? (16 << 20) + 1 : (1 << 20) + 1), 0);
+    if (c.kind == 0) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.kind == 1) {
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    }
+    if (c.kind == 2) {
+      ASSERT_EQ(::truncate(path.c_str(), c.ini ? (16 << 20) + 1 : (1 << 20) + 1), 0);
+    }
     ScriptedUi ui;
     EXPECT_EQ(WinMain(ui, program.paths), 0) << c.name;
     ASSERT_EQ(ui.shown.size(), 1u) << c.name;
@@ -300,6 +308,25 @@ TEST_F(WinMainOnServer, PasswordFileIsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A link that someone put beside the password file where the new file used to be made: the file it
+// points to keeps its content and permissions, and the password file is written all the same.
+TEST_F(WinMainOnServer, RecoveryNeverWritesThroughALinkBesideThePasswordFile) {
+  program_.writePassword("wrong");
+  TempFolder outside;
+  const std::string victim = outside.file("victim");
+  TempFolder::write(victim, "keep me");
+  ::chmod(victim.c_str(), 0644);
+  ASSERT_EQ(::symlink(victim.c_str(), (program_.paths.pswPath() + ".new").c_str()), 0);
+  ui_.passwordAnswers.push_back({true, TestDatabase::serverPassword()});
+  EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  EXPECT_EQ(ui_.messageTexts(), (std::vector<std::string>{kWrongPassword, kSaved}));
+  EXPECT_EQ(TempFolder::read(victim), "keep me");
+  struct stat st {};
+  ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(program_.storedPassword(), TestDatabase::serverPassword());
+}
+
 TEST_F(WinMainOnServer, EmptyDatabaseNameRunsTheRecovery) {
   program_.writeIni("[Baza]\nTervol=\n");
   ui_.passwordAnswers.push_back({false, ""});
@@ -310,10 +337,11 @@ TEST_F(WinMainOnServer, EmptyDatabaseNameRunsTheRecovery) {
 TEST_F(WinMainOnServer, FailedWriteOfThePasswordFileReachesTheErrorBox) {
   program_.writePassword("wrong");
   const std::string before = TempFolder::read(program_.paths.pswPath());
-  // A folder where the new file would be put in place makes the write fail.
-  ::mkdir((program_.paths.pswPath() + ".new").c_str(), 0700);
   ui_.passwordAnswers.push_back({true, "new password"});
-  EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  {
+    const test::FileSizeLimit limit(10);  // the new password file cannot be written whole
+    EXPECT_EQ(WinMain(ui_, program_.paths), 0);
+  }
   ASSERT_EQ(ui_.shown.size(), 3u);
   EXPECT_EQ(ui_.shown[2].kind, "exception");
   EXPECT_EQ(TempFolder::read(program_.paths.pswPath()), before);

@@ -1,6 +1,8 @@
 #include "data/TDataModuleTervol.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
 #include "util/AppPaths.h"
+#include "util/CoreDumps.h"
 
 namespace brelunt {
 namespace {
@@ -28,7 +31,8 @@ const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol
 const char* const kPassphrase = ProgramFolder::kPassphrase;
 
 // The start-up sets up the connection whatever then happens to it: with a database that does not
-// exist the connection fails, the recovery asks, and the clerk cancels.
+// exist the connection fails, the recovery asks, and the clerk cancels. The password does not stay
+// in the connection parameters once the attempt is over.
 TEST(TDataModuleTervol, DatabaseNameAndTheThreeConnectionParameters) {
   struct Case {
     const char* name;
@@ -60,10 +64,33 @@ TEST(TDataModuleTervol, DatabaseNameAndTheThreeConnectionParameters) {
     EXPECT_FALSE(module.IBDatabaseTervol.connected()) << c.name;
     EXPECT_EQ(module.IBDatabaseTervol.databaseName(), c.database) << c.name;
     EXPECT_EQ(module.IBDatabaseTervol.params(),
-              (std::vector<std::string>{"user_name=SYSDBA", "password=pass word", "lc_ctype=WIN1250"}))
+              (std::vector<std::string>{"user_name=SYSDBA", "password=", "lc_ctype=WIN1250"}))
         << c.name;
     EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kWrongPassword}) << c.name;
   }
+}
+
+// Every character of code 32 or below goes from both ends of the stored password, none from inside
+// it: the server takes the result. Once connected, the password is gone from the parameters, and no
+// core file can be written while it is in memory.
+TEST(TDataModuleTervol, TheTrimmedPasswordOpensTheServerAndIsThenWiped) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  TestDatabase db(TestDatabase::Mode::Server);
+  db.disconnect();
+  ProgramFolder program;
+  program.writeIni("[Baza]\nTervol=" + db.name() + "\n");
+  program.writePassword("\t\x01 " + TestDatabase::serverPassword() + " \r\n\x1f ");
+  ScriptedUi ui;
+  TDataModuleTervol module(ui, program.paths);
+  EXPECT_TRUE(module.startedUp());
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(module.IBDatabaseTervol.params(),
+            (std::vector<std::string>{"user_name=SYSDBA", "password=", "lc_ctype=WIN1250"}));
+  EXPECT_FALSE(CoreDumps::enabled());
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  rlimit core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
 }
 
 TEST(TDataModuleTervol, AnUndecryptablePasswordFileGivesTheEmptyPassword) {

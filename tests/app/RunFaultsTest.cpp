@@ -1,0 +1,283 @@
+// Faults during a run on the loopback server, each in a child process of its own (a received
+// signal or a hang stays there): the program's attachment ended from another connection, SIGTERM to
+// the real program, the export position held by another transaction.
+#include <gtest/gtest.h>
+#include <ibase.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/TFormMain.h"
+#include "app/WinMain.h"
+#include "data/DbError.h"
+#include "data/FbConnectionLoss.h"
+#include "data/FbQuery.h"
+#include "data/FbTransaction.h"
+#include "data/TDataModuleTervol.h"
+#include "db/DemoData.h"
+#include "export/TFormPup.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestDatabase.h"
+
+extern char** environ;
+
+namespace brelunt {
+namespace {
+
+using test::expectPassesInChild;
+using test::ProgramFolder;
+using test::ScriptedUi;
+using test::TempFolder;
+using test::TestDatabase;
+using Clock = std::chrono::steady_clock;
+
+const char* const kExportFailed = "Plik z danymi nie został poprawnie zapisany.";
+constexpr auto kChildLimit = std::chrono::seconds(120);
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The first column of the first row of a query on a connection, as text ("" without a row).
+std::string firstValue(FbDatabase& connection, const std::string& sql) {
+  FbTransaction transaction(&connection);
+  FbQuery query;
+  query.setDatabase(&connection);
+  TDataModuleTervol::SetQuerySQL(query, sql);
+  TDataModuleTervol::OpenQuery(query, transaction);
+  const std::string value = query.fieldAsText(0);
+  query.close();
+  transaction.commit();
+  return value;
+}
+
+std::int32_t firstInteger(FbDatabase& connection, const std::string& sql) {
+  const std::string value = firstValue(connection, sql);
+  return value.empty() ? 0 : std::stoi(value);
+}
+
+// A program folder for a full transfer of demo recipients from a database on the test server, with
+// the export position (5, 6, 7) stored.
+struct ServerRun {
+  TestDatabase db{TestDatabase::Mode::Server};
+  ProgramFolder program;
+  std::string dataFolder = program.dir.file("dane/");
+  std::string paramFile = program.dir.file("paror_c.xml");
+
+  ServerRun(int recipients, const std::string& maxObjects) {
+    DemoDataSettings settings;
+    settings.pupIdHarm = 5;
+    settings.pupIdListaP = 6;
+    settings.pupPoczatek = 7;
+    DemoData(db.connection(), settings).fill(recipients);
+    db.disconnect();
+    std::filesystem::create_directory(dataFolder);
+    program.writeIni("[Baza]\nTervol=" + db.name() + "\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + paramFile +
+                     "\nMaksymalnaLiczbaObiektow=" + maxObjects + "\n[Katalog]\nDane=" + dataFolder + "\n");
+    program.writePassword(TestDatabase::serverPassword());
+  }
+
+  std::string position() {
+    return firstValue(db.connection(), "SELECT PUPIDHARM || ',' || PUPIDLISTAP || ',' || PUPPOCZATEK FROM PARAMETR");
+  }
+
+  // The attachment of this process other than the test's own: the program's. Only attachments of
+  // this test's fresh database are visible here.
+  std::int32_t programsAttachment() {
+    return firstInteger(db.connection(),
+                        "SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = " +
+                            std::to_string(::getpid()) + " AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+  }
+  void endAttachment(std::int32_t id) {
+    db.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id) + ";");
+  }
+
+  // The data files written, sorted, each with whether it ends with the closing lines.
+  std::vector<std::pair<std::string, bool>> dataFiles() const {
+    std::vector<std::pair<std::string, bool>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder)) {
+      const std::string text = TempFolder::read(entry.path());
+      files.emplace_back(entry.path().filename(), text.ends_with("</Obiekty>\r\n"));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+};
+
+// When the progress after the 20th person shows, ends the program's attachment from another
+// connection a moment later, while the export is at work on the next persons: a statement in flight
+// when the server ends the attachment is what left the rollback that followed waiting for ever.
+class EndAttachmentAfterPerson20 : public ScriptedUi {
+public:
+  explicit EndAttachmentAfterPerson20(ServerRun& run) : run_(run) {}
+  ~EndAttachmentAfterPerson20() override { join(); }
+
+  void showProgress(const ProgressRequest& request) override {
+    ScriptedUi::showProgress(request);
+    if (request.position != 20) return;
+    const std::int32_t id = run_.programsAttachment();
+    ASSERT_NE(id, 0) << "the program's attachment was not found";
+    killer_ = std::thread([this, id] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      run_.endAttachment(id);
+      ended = Clock::now();
+    });
+  }
+  void join() {
+    if (killer_.joinable()) killer_.join();
+  }
+  Clock::time_point ended{};
+
+private:
+  ServerRun& run_;
+  std::thread killer_;
+};
+
+TEST(RunFaults, AttachmentEndedMidRunGivesOneMessageAndLeavesThePosition) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild([] {
+    // Enough persons that the export is still at work when the attachment ends.
+    ServerRun run(200, "100");
+    const std::string before = run.position();
+    EndAttachmentAfterPerson20 ui(run);
+
+    const int exitCode = WinMain(ui, run.program.paths);
+    ui.join();
+
+    ASSERT_NE(ui.ended, Clock::time_point{}) << "the export did not reach the 20th person";
+    EXPECT_LT(secondsSince(ui.ended), 10.0);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+    for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "exception") << shown.text;
+    EXPECT_EQ(run.position(), before);
+    const auto files = run.dataFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(files[0].second) << "the data file was finished: the attachment ended too late";
+    EXPECT_FALSE(TempFolder::exists(run.paramFile));
+  }, std::chrono::seconds(60));
+}
+
+// The connection dies after the data module has started, before the main form reads the flag: the
+// one error reaches the entry's error box, and nothing on the dead connection waits.
+TEST(RunFaults, ConnectionLostBeforeTheExportFailsOnceWithoutWaiting) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild([] {
+    ServerRun run(1, "10");
+    ScriptedUi ui;
+    Clock::time_point ended;
+    {
+      TDataModuleTervol dataModule(ui, run.program.paths);
+      ASSERT_TRUE(dataModule.startedUp());
+      const std::int32_t id = firstInteger(dataModule.IBDatabaseTervol, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+      run.db.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id) + ";");
+      ended = Clock::now();
+      try {
+        TFormMain formMain(dataModule, ui);
+        ADD_FAILURE() << "the main form ran on an ended attachment";
+      } catch (const DbError& e) {
+        EXPECT_TRUE(FbConnectionLoss::isLossCode(e.errorCode())) << e.errorCode() << " " << e.what();
+      }
+      EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
+    }
+    EXPECT_LT(secondsSince(ended), 10.0);
+    EXPECT_TRUE(ui.shown.empty());
+  }, kChildLimit);
+}
+
+// Another connection holds an uncommitted change of PARAMETR: the procedure gives up after its lock
+// timeout, and the run takes the failure path with the position unchanged.
+TEST(RunFaults, ExportPositionHeldByAnotherTransactionTimesOut) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild([] {
+    ServerRun run(3, "10");
+    const std::string before = run.position();
+    FbTransaction holder(&run.db.connection());
+    holder.start();
+    FbQuery update;
+    update.setDatabase(&run.db.connection());
+    update.setTransaction(&holder);
+    update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
+    update.execSQL();
+
+    ScriptedUi ui;
+    {
+      TDataModuleTervol dataModule(ui, run.program.paths);
+      ASSERT_TRUE(dataModule.startedUp());
+      dataModule.IBTransactionTervol.setLockTimeout(2);
+      TFormPup form(dataModule, ui);
+      form.RunExport();
+      EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+
+      // What ended it: the procedure's wait for the row, which ends as an update conflict with the
+      // transaction still holding it. Without the lock timeout it would wait as long as that one.
+      try {
+        TDataModuleTervol::ExecStoredProc(dataModule.IBStoredProcUpdateParametrPup);
+        ADD_FAILURE() << "the procedure ran while another transaction held the row";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.errorCode(), isc_deadlock) << e.what();
+        EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos) << e.what();
+      }
+    }
+    holder.rollback();
+    EXPECT_EQ(run.position(), before);
+  }, kChildLimit);
+}
+
+// The real program gets SIGTERM in the middle of an export: no crash, exit code 128 + 15, the data
+// file cut, no parameter file, the position unchanged; whenever in the run it comes.
+TEST(RunFaults, SigtermEndsTheRealProgramInOrder) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  for (const int afterMs : {300, 1500}) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(afterMs) + " ms after the data file appeared");
+    expectPassesInChild([afterMs] {
+      ServerRun run(40, "100");
+      const std::string before = run.position();
+      run.db.disconnect();
+      // The program finds its files beside its own resolved path: a copy, not a link.
+      const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
+      std::filesystem::copy_file(BRELUNT_EXE, exe);
+      const std::string runtime = run.program.dir.file("runtime");
+      std::filesystem::create_directory(runtime);
+      ::chmod(runtime.c_str(), 0700);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+      pid_t pid = 0;
+      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+
+      const auto started = Clock::now();
+      while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+      const auto signalled = Clock::now();
+      int status = 0;
+      while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (secondsSince(signalled) > 10) {
+          ::kill(pid, SIGKILL);
+          ::waitpid(pid, &status, 0);
+          FAIL() << "the program did not end within 10 s of SIGTERM";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+      const auto files = run.dataFiles();
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
+      EXPECT_FALSE(TempFolder::exists(run.paramFile));
+      EXPECT_EQ(run.position(), before);
+    }, kChildLimit);
+  }
+}
+
+}  // namespace
+}  // namespace brelunt
