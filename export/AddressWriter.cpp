@@ -10,6 +10,7 @@ namespace brelunt {
 
 namespace {
 
+// The three kinds, in the order they are written: registered, temporary, residence.
 constexpr std::array<AddressWriter::AddressKind, 3> kAddressKinds{{
     {"", "zameldowania"},
     {"t", "tymczasowy"},
@@ -37,8 +38,6 @@ constexpr std::array<AddressPart, 10> kAddressParts{{
 
 }  // namespace
 
-std::span<const AddressWriter::AddressKind> AddressWriter::AddressKinds() { return kAddressKinds; }
-
 void AddressWriter::WriteAddresses() {
   for (const AddressKind& kind : kAddressKinds) WriteAddress(kind);
 }
@@ -53,13 +52,10 @@ void AddressWriter::WriteAddress(const AddressKind& kind) {
   if (Utf8::length(value("kod")) != kPostalCodeLength) return;
   if (value("dom").empty()) return;
 
-  form_.WriteLine(LineWriter::Tag(3, "<Adres>"));
-  form_.WriteLine(LineWriter::Element(4, "RodzajAdresu", kind.text));
-  for (const AddressPart& part : kAddressParts) {
-    const std::string text = value(part.column);
-    if (!text.empty()) form_.WriteLine(LineWriter::Element(4, part.element, text));
-  }
-  form_.WriteLine(LineWriter::Tag(3, "</Adres>"));
+  form_.WriteTag(3, "<Adres>");
+  form_.WriteElement(4, "RodzajAdresu", kind.text);
+  for (const AddressPart& part : kAddressParts) form_.WriteElementIfSet(4, part.element, value(part.column));
+  form_.WriteTag(3, "</Adres>");
 }
 
 }  // namespace brelunt

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
 
 namespace brelunt {
@@ -16,9 +15,6 @@ public:
     const char* suffix;
     const char* text;
   };
-
-  // The three kinds, in the order they are written: registered, temporary, residence.
-  static std::span<const AddressKind> AddressKinds();
 
   // The characters a postal code has, no more and no fewer.
   static constexpr std::size_t kPostalCodeLength = 6;

@@ -9,10 +9,6 @@
 
 namespace brelunt {
 
-std::string DataFileWriter::MakeBaseName(std::int32_t puppoczatek) const {
-  return "OPS" + form_.Run.OfficeCode + "C0-" + std::to_string(puppoczatek) + ".xml";
-}
-
 std::string DataFileWriter::FileNumberText(std::int32_t fileNo) {
   std::string text = std::to_string(fileNo);
   if (text.size() < 6) text.insert(0, 6 - text.size(), '0');
@@ -30,9 +26,9 @@ void DataFileWriter::OpenDataFile() {
   // personal data: for its owner only.
   form_.OutputFile.Create(form_.DataFolder + DataFileName(run.FileNo), LineWriter::Access::OwnerOnly);
   run.DataFileOpen = true;
-  form_.WriteLine(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
-  form_.WriteLine("<Obiekty>");
-  form_.WriteLine(LineWriter::Tag(1, "<Dane>"));
+  form_.WriteTag(0, R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
+  form_.WriteTag(0, "<Obiekty>");
+  form_.WriteTag(1, "<Dane>");
 }
 
 void DataFileWriter::RotateDataFile() {
@@ -58,22 +54,21 @@ void DataFileWriter::CloseLastDataFile() {
 void DataFileWriter::WriteMetryka(std::int32_t count) {
   const RunVariables& run = form_.Run;
   const std::string kind(1, run.kindLetter());
-  form_.WriteLine(LineWriter::Tag(1, "</Dane>"));
-  form_.WriteLine(LineWriter::Tag(1, "<Metryka>"));
-  form_.WriteLine(LineWriter::Element(2, "KodSystemu", "SR/" + run.OfficeCode));
-  form_.WriteLine(LineWriter::Element(2, "CzasOdczytuObiektow", Clock::dateTime()));
-  form_.WriteLine(LineWriter::Element(2, "RodzajPrzesylu", kind));
-  form_.WriteLine(LineWriter::Tag(2, R"(<PoczatekDanych NrCyklu="0" Numer="0"/>)"));
-  form_.WriteLine(LineWriter::Tag(2, R"(<KoniecDanych NrCyklu="0" Numer="0"/>)"));
-  form_.WriteLine(LineWriter::Tag(2, R"(<OstPozLogaZmian NrCyklu="0" Numer="0"/>)"));
-  form_.WriteLine(LineWriter::Element(2, "LiczbaObiektow", std::to_string(count)));
-  form_.WriteLine(LineWriter::Element(2, "LiczbaOdrzuconychObiektow", "0"));
-  form_.WriteLine(LineWriter::Element(2, "NrKolPrzCalosciowego",
-                                      run.Kind == TransferKind::C ? std::to_string(run.FileNo) : "0"));
-  form_.WriteLine(LineWriter::Tag(1, "</Metryka>"));
-  form_.WriteLine(LineWriter::Tag(1, "<LogOdczytu>"));
-  form_.WriteLine(LineWriter::Tag(1, "</LogOdczytu>"));
-  form_.WriteLine("</Obiekty>");
+  form_.WriteTag(1, "</Dane>");
+  form_.WriteTag(1, "<Metryka>");
+  form_.WriteElement(2, "KodSystemu", "SR/" + run.OfficeCode);
+  form_.WriteElement(2, "CzasOdczytuObiektow", Clock::dateTime());
+  form_.WriteElement(2, "RodzajPrzesylu", kind);
+  form_.WriteTag(2, R"(<PoczatekDanych NrCyklu="0" Numer="0"/>)");
+  form_.WriteTag(2, R"(<KoniecDanych NrCyklu="0" Numer="0"/>)");
+  form_.WriteTag(2, R"(<OstPozLogaZmian NrCyklu="0" Numer="0"/>)");
+  form_.WriteElement(2, "LiczbaObiektow", std::to_string(count));
+  form_.WriteElement(2, "LiczbaOdrzuconychObiektow", "0");
+  form_.WriteElement(2, "NrKolPrzCalosciowego", run.Kind == TransferKind::C ? std::to_string(run.FileNo) : "0");
+  form_.WriteTag(1, "</Metryka>");
+  form_.WriteTag(1, "<LogOdczytu>");
+  form_.WriteTag(1, "</LogOdczytu>");
+  form_.WriteTag(0, "</Obiekty>");
 }
 
 }  // namespace brelunt

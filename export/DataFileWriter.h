@@ -13,9 +13,8 @@ class DataFileWriter {
 public:
   explicit DataFileWriter(TFormPup& form) : form_(form) {}
 
-  // "OPS" + office code + "C0-" + the export start number + ".xml": the pattern of the run's file names.
-  std::string MakeBaseName(std::int32_t puppoczatek) const;
-  // The name of data file number fileNo: BaseName with the number, padded to six digits, before ".xml".
+  // The name of data file number fileNo: BaseName (ExportRun::MakeBaseName) with the number, padded
+  // to six digits, before ".xml".
   std::string DataFileName(std::int32_t fileNo) const;
   // FileNo as the names carry it: at least six digits, padded with "0" on the left.
   static std::string FileNumberText(std::int32_t fileNo);

@@ -3,12 +3,13 @@
 #include "data/TDataModuleTervol.h"
 #include "export/TFormPup.h"
 #include "export/ValueTables.h"
+#include "util/Rstring.h"
 
 namespace brelunt {
 
 namespace {
 
-using DM = TDataModuleTervol;
+using Dm = TDataModuleTervol;
 
 const char* const kMemberSqlHead =
     "SELECT * FROM DZIECKO,OSOBA WHERE DZIECKO.IDOSOBA=OSOBA.IDOSOBA AND DZIECKO.IDWNIOSEK IN (";
@@ -28,59 +29,52 @@ std::string FamilyMemberWriter::DisabilityDegreeText(std::int32_t niepeln) {
 }
 
 void FamilyMemberWriter::WriteFamilyMembers() {
-  const std::int32_t recipient = DM::FieldAsInteger(form_.IBQuery4, "idosoba");
+  const std::int32_t recipient = Dm::FieldAsInteger(form_.IBQuery4, "idosoba");
   // The decisions of every member are those in force on the date of the application row that the
   // application query stands on: the last one it returned.
-  const std::string referenceDate = DM::FieldAsDateString(form_.IBQuery3, "data");
+  const std::string referenceDate = Dm::FieldAsDateString(form_.IBQuery3, "data");
 
   FbQuery& members = form_.IBQuery6;
-  DM::SetQuerySQL(members, kMemberSqlHead + form_.Run.ApplicationIds + kMemberSqlTail);
-  DM::SetQueryParamAsInteger(members, 0, recipient);
-  DM::OpenQuery(members, form_.IBTransaction6);
+  Dm::SetQuerySQL(members, kMemberSqlHead + form_.Run.ApplicationIds + kMemberSqlTail);
+  Dm::SetQueryParamAsInteger(members, 0, recipient);
+  Dm::OpenQuery(members, form_.IBTransaction6);
   members.first();
   while (!members.eof()) {
-    auto element = [&](const char* name, const std::string& value) {
-      form_.WriteLine(LineWriter::Element(4, name, value));
-    };
-    auto optional = [&](const char* name, const std::string& value) {
-      if (!value.empty()) element(name, value);
-    };
-
-    form_.WriteLine(LineWriter::Tag(3, "<CzlonekRodziny>"));
-    optional("Nazwisko", DM::FieldAsString(members, "nazwisko"));
-    optional("Imie", DM::FieldAsString(members, "imie"));
+    form_.WriteTag(3, "<CzlonekRodziny>");
+    form_.WriteElementIfSet(4, "Nazwisko", Dm::FieldAsString(members, "nazwisko"));
+    form_.WriteElementIfSet(4, "Imie", Dm::FieldAsString(members, "imie"));
     const std::optional<std::string> relationship =
-        RelationshipText(DM::FieldAsInteger(members, "typ"), DM::FieldAsInteger(members, "typ2"),
-                         DM::FieldAsString(members, "info"));
-    if (relationship) element("StopienPokrewienstwa", *relationship);
-    optional("Imie2", DM::FieldAsString(members, "imie2"));
-    optional("NazwiskoRodowe", DM::FieldAsString(members, "rodowe"));
-    const std::string born = DM::FieldAsDateString(members, "dataur");
-    if (born != ValueTables::kNoDate) element("DataUrodzenia", born);
-    const std::string pesel = DM::FieldAsString(members, "pesel");
-    if (!pesel.empty() && pesel != ValueTables::kNoPesel) element("Pesel", pesel);
-    WriteDisabilityDecisions(DM::FieldAsInteger(members, "idosoba"), referenceDate);
-    form_.WriteLine(LineWriter::Tag(3, "</CzlonekRodziny>"));
+        RelationshipText(Dm::FieldAsInteger(members, "typ"), Dm::FieldAsInteger(members, "typ2"),
+                         Dm::FieldAsString(members, "info"));
+    if (relationship) form_.WriteElement(4, "StopienPokrewienstwa", *relationship);
+    form_.WriteElementIfSet(4, "Imie2", Dm::FieldAsString(members, "imie2"));
+    form_.WriteElementIfSet(4, "NazwiskoRodowe", Dm::FieldAsString(members, "rodowe"));
+    const std::string born = Dm::FieldAsDateString(members, "dataur");
+    if (born != kNoDate) form_.WriteElement(4, "DataUrodzenia", born);
+    const std::string pesel = Dm::FieldAsString(members, "pesel");
+    if (pesel != ValueTables::kNoPesel) form_.WriteElementIfSet(4, "Pesel", pesel);
+    WriteDisabilityDecisions(Dm::FieldAsInteger(members, "idosoba"), referenceDate);
+    form_.WriteTag(3, "</CzlonekRodziny>");
     members.next();
   }
 }
 
 void FamilyMemberWriter::WriteDisabilityDecisions(std::int32_t idosoba, const std::string& referenceDate) {
   FbQuery& decisions = form_.IBQuery5;
-  DM::SetQuerySQL(decisions, kDecisionSql);
-  DM::SetQueryParamAsInteger(decisions, 0, idosoba);
-  DM::SetQueryParamAsString(decisions, 1, referenceDate);
-  DM::SetQueryParamAsString(decisions, 2, referenceDate);
-  DM::OpenQuery(decisions, form_.IBTransaction5);
+  Dm::SetQuerySQL(decisions, kDecisionSql);
+  Dm::SetQueryParamAsInteger(decisions, 0, idosoba);
+  Dm::SetQueryParamAsString(decisions, 1, referenceDate);
+  Dm::SetQueryParamAsString(decisions, 2, referenceDate);
+  Dm::OpenQuery(decisions, form_.IBTransaction5);
   decisions.first();
   while (!decisions.eof()) {
-    form_.WriteLine(LineWriter::Tag(4, "<StopienNiepelnospr>"));
-    form_.WriteLine(LineWriter::Element(5, "Opis", DisabilityDegreeText(DM::FieldAsInteger(decisions, "niepeln"))));
-    const std::string from = DM::FieldAsDateString(decisions, "niepelnod");
-    if (from != ValueTables::kNoDate) form_.WriteLine(LineWriter::Element(5, "DataPocz", from));
-    const std::string to = DM::FieldAsDateString(decisions, "niepelndo");
-    if (to != ValueTables::kOpenEnd) form_.WriteLine(LineWriter::Element(5, "DataKonc", to));
-    form_.WriteLine(LineWriter::Tag(4, "</StopienNiepelnospr>"));
+    form_.WriteTag(4, "<StopienNiepelnospr>");
+    form_.WriteElement(5, "Opis", DisabilityDegreeText(Dm::FieldAsInteger(decisions, "niepeln")));
+    const std::string from = Dm::FieldAsDateString(decisions, "niepelnod");
+    if (from != kNoDate) form_.WriteElement(5, "DataPocz", from);
+    const std::string to = Dm::FieldAsDateString(decisions, "niepelndo");
+    if (to != ValueTables::kOpenEnd) form_.WriteElement(5, "DataKonc", to);
+    form_.WriteTag(4, "</StopienNiepelnospr>");
     decisions.next();
   }
 }

@@ -12,7 +12,7 @@ namespace brelunt {
 
 namespace {
 
-using DM = TDataModuleTervol;
+using Dm = TDataModuleTervol;
 
 // The decisions are sorted by "IDZDARZENIE+0", the same order, so that they come through the
 // application index and a sort of the few rows, not through a walk of the whole primary-key index
@@ -48,18 +48,16 @@ const char* const kUnpaidRowSql = "SELECT IDHARM FROM HARM WHERE HARM.IDZDARZENI
 
 void GrantedBenefitWriter::WriteGrantedBenefits() {
   FbQuery& decisions = form_.IBQuery6;
-  const bool incremental = form_.Run.Kind == TransferKind::P;
-  DM::SetQuerySQL(decisions,
-                  kDecisionsSqlHead + form_.Run.ApplicationIds + (incremental ? kDecisionsSqlTailP : kDecisionsSqlTailC));
-  if (incremental) form_.SetStoredPositionParams(decisions, 0);
-  DM::OpenQuery(decisions, form_.IBTransaction6);
+  const std::string head = kDecisionsSqlHead + form_.Run.ApplicationIds;
+  run_.SetTransferStatement(decisions, head + kDecisionsSqlTailC, head + kDecisionsSqlTailP, 0);
+  Dm::OpenQuery(decisions, form_.IBTransaction6);
   decisions.first();
 
   FbQuery& groups = form_.IBQuery5;
   while (!decisions.eof()) {
-    DM::SetQuerySQL(groups, kGroupSql);
-    DM::SetQueryParamAsInteger(groups, 0, DM::FieldAsInteger(decisions, "idzdarzenie"));
-    DM::OpenQuery(groups, form_.IBTransaction5);
+    Dm::SetQuerySQL(groups, kGroupSql);
+    Dm::SetQueryParamAsInteger(groups, 0, Dm::FieldAsInteger(decisions, "idzdarzenie"));
+    Dm::OpenQuery(groups, form_.IBTransaction5);
     groups.first();
     while (!groups.eof()) {
       WriteGrantedBenefit();
@@ -73,50 +71,49 @@ void GrantedBenefitWriter::WriteGrantedBenefit() {
   const FbQuery& decision = form_.IBQuery6;
   const FbQuery& group = form_.IBQuery5;
 
-  const double sum = DM::FieldAsFloat(group, "ile");
+  const double sum = Dm::FieldAsFloat(group, "ile");
   if (sum == 0) return;
-  const std::string code = DM::FieldAsString(group, "kods");
+  const std::string code = Dm::FieldAsString(group, "kods");
   const std::string name =
-      paid_.LookupBenefitName(code, DM::FieldAsString(group, "imie"), DM::FieldAsString(group, "nazwisko"));
+      run_.LookupBenefitName(code, Dm::FieldAsString(group, "imie"), Dm::FieldAsString(group, "nazwisko"));
   if (name.empty()) return;
 
-  const std::int32_t idzdarzenie = DM::FieldAsInteger(decision, "idzdarzenie");
-  const std::int32_t idosoba = DM::FieldAsInteger(group, "idosoba");
+  const std::int32_t idzdarzenie = Dm::FieldAsInteger(decision, "idzdarzenie");
+  const std::int32_t idosoba = Dm::FieldAsInteger(group, "idosoba");
   FbQuery& lookup = form_.IBQuery7;
 
-  form_.WriteLine(LineWriter::Tag(3, "<PrzyznanyZasSw>"));
-  form_.WriteLine(LineWriter::Element(4, "NazwaSwiadczenia", name));
+  form_.WriteTag(3, "<PrzyznanyZasSw>");
+  form_.WriteElement(4, "NazwaSwiadczenia", name);
   OpenGroupLookup(kFirstMonthSql, idzdarzenie, idosoba, code);
-  form_.WriteLine(LineWriter::Element(4, "DataPocz", DM::FieldAsDateString(lookup, "datap")));
+  form_.WriteElement(4, "DataPocz", Dm::FieldAsDateString(lookup, "datap"));
   OpenGroupLookup(kLastMonthSql, idzdarzenie, idosoba, code);
-  form_.WriteLine(LineWriter::Element(4, "DataKon", LastDayOfMonth(DM::FieldAsDateString(lookup, "datak"))));
-  form_.WriteLine(LineWriter::Element(4, "KodRodzajuDecyzjiSwiadczenia", DecisionKindText()));
-  form_.WriteLine(LineWriter::Element(4, "Typ", "SW"));
-  form_.WriteLine(LineWriter::Element(4, "KodSwiadczenia", code));
-  form_.WriteLine(LineWriter::Element(4, "CzyKwota", "kwota"));
-  form_.WriteLine(LineWriter::Element(4, "KwotaProcent", PaidBenefitWriter::AmountText(std::fabs(sum))));
-  form_.WriteLine(LineWriter::Tag(3, "</PrzyznanyZasSw>"));
+  form_.WriteElement(4, "DataKon", LastDayOfMonth(Dm::FieldAsDateString(lookup, "datak")));
+  form_.WriteElement(4, "KodRodzajuDecyzjiSwiadczenia", DecisionKindText());
+  form_.WriteElement(4, "Typ", "SW");
+  form_.WriteElement(4, "KodSwiadczenia", code);
+  form_.WriteElement(4, "CzyKwota", "kwota");
+  form_.WriteElement(4, "KwotaProcent", ExportRun::AmountText(std::fabs(sum)));
+  form_.WriteTag(3, "</PrzyznanyZasSw>");
 
   // The position moves by the first schedule row of the group that the database returns.
   OpenGroupLookup(kPositionSql, idzdarzenie, idosoba, code);
-  PaidBenefitWriter::AdvancePosition(form_.Run, DM::FieldAsInteger(lookup, "idharm"),
-                                     DM::FieldAsInteger(lookup, "idlistap"));
+  ExportRun::AdvancePosition(form_.Run, Dm::FieldAsInteger(lookup, "idharm"), Dm::FieldAsInteger(lookup, "idlistap"));
 }
 
 std::string GrantedBenefitWriter::DecisionKindText() {
   const FbQuery& decision = form_.IBQuery6;
-  const std::optional<std::string> fixed = ValueTables::DecisionKindFixedText(DM::FieldAsInteger(decision, "typ"));
+  const std::optional<std::string> fixed = ValueTables::DecisionKindFixedText(Dm::FieldAsInteger(decision, "typ"));
   if (fixed) return *fixed;
 
   // Any other kind: still in progress while the decision has a schedule row not paid out. The
   // answer holds for all groups of the decision, as the run reads one snapshot.
-  const std::int32_t idzdarzenie = DM::FieldAsInteger(decision, "idzdarzenie");
+  const std::int32_t idzdarzenie = Dm::FieldAsInteger(decision, "idzdarzenie");
   if (!unpaid_ || unpaid_->first != idzdarzenie) {
     FbQuery& lookup = form_.IBQuery7;
-    DM::SetQuerySQL(lookup, kUnpaidRowSql);
-    DM::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
-    DM::OpenQuery(lookup, form_.IBTransaction7);
-    unpaid_.emplace(idzdarzenie, DM::FieldAsInteger(lookup, "idharm") > 0);
+    Dm::SetQuerySQL(lookup, kUnpaidRowSql);
+    Dm::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
+    Dm::OpenQuery(lookup, form_.IBTransaction7);
+    unpaid_.emplace(idzdarzenie, Dm::FieldAsInteger(lookup, "idharm") > 0);
   }
   return unpaid_->second ? ValueTables::decisionInProgress() : ValueTables::decisionCompleted();
 }
@@ -124,11 +121,11 @@ std::string GrantedBenefitWriter::DecisionKindText() {
 void GrantedBenefitWriter::OpenGroupLookup(const std::string& statement, std::int32_t idzdarzenie,
                                            std::int32_t idosoba, const std::string& kods) {
   FbQuery& lookup = form_.IBQuery7;
-  DM::SetQuerySQL(lookup, statement);
-  DM::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
-  DM::SetQueryParamAsInteger(lookup, 1, idosoba);
-  DM::SetQueryParamAsString(lookup, 2, kods);
-  DM::OpenQuery(lookup, form_.IBTransaction7);
+  Dm::SetQuerySQL(lookup, statement);
+  Dm::SetQueryParamAsInteger(lookup, 0, idzdarzenie);
+  Dm::SetQueryParamAsInteger(lookup, 1, idosoba);
+  Dm::SetQueryParamAsString(lookup, 2, kods);
+  Dm::OpenQuery(lookup, form_.IBTransaction7);
 }
 
 }  // namespace brelunt

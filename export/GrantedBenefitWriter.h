@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "export/PaidBenefitWriter.h"
+#include "export/ExportRun.h"
 
 namespace brelunt {
 
@@ -14,7 +14,7 @@ class TFormPup;
 // Writes, inside the person element, the granted benefits (PrzyznanyZasSw) of the decisions on the recipient's selected applications.
 class GrantedBenefitWriter {
 public:
-  explicit GrantedBenefitWriter(TFormPup& form) : form_(form), paid_(form) {}
+  explicit GrantedBenefitWriter(TFormPup& form) : form_(form), run_(form) {}
 
   // For each decision of a kind below 20 on the recipient's applications (in a P transfer only those
   // with a schedule row beyond the stored position), in ascending IDZDARZENIE, one PrzyznanyZasSw for
@@ -33,7 +33,7 @@ private:
                        const std::string& kods);
 
   TFormPup& form_;
-  PaidBenefitWriter paid_;  // the benefit names
+  ExportRun run_;
   // The last decision asked about in DecisionKindText, and whether it has a schedule row not paid out.
   std::optional<std::pair<std::int32_t, bool>> unpaid_;
 };

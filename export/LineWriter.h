@@ -40,7 +40,6 @@ public:
   // names survive a power cut as well as their content.
   void SyncFolders();
   bool IsOpen() const { return file_ != nullptr; }
-  const std::string& Path() const { return path_; }
 
   // An element line: indent TABs, "<name>", the escaped value, "</name>".
   static std::string Element(int indent, const std::string& name, const std::string& value);

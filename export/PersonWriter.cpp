@@ -6,7 +6,6 @@
 #include "export/AddressWriter.h"
 #include "export/FamilyMemberWriter.h"
 #include "export/GrantedBenefitWriter.h"
-#include "export/LineWriter.h"
 #include "export/PaidBenefitWriter.h"
 #include "export/RecipientSelection.h"
 #include "export/TFormPup.h"
@@ -24,10 +23,6 @@ constexpr std::int32_t kMan = 1;
 const char* const kIdentityCard = "dowód osobisty";
 
 }  // namespace
-
-void PersonWriter::WriteOptional(const std::string& element, const std::string& value) {
-  if (!value.empty()) form_.WriteLine(LineWriter::Element(3, element, value));
-}
 
 std::string PersonWriter::DisabilityFlag(std::int32_t idosoba) {
   FbQuery& query = form_.IBQuery5;
@@ -47,33 +42,33 @@ void PersonWriter::WritePerson() {
   Dm::SetQueryParamAsInteger(person, 0, Dm::FieldAsInteger(form_.IBQuery2, "idbenef"));
   Dm::OpenQuery(person, form_.IBTransaction4);
 
-  form_.WriteLine(LineWriter::Tag(2, "<Osoba>"));
-  form_.WriteLine(LineWriter::Element(3, "KodSystemu", "SR/" + form_.Run.OfficeCode));
+  form_.WriteTag(2, "<Osoba>");
+  form_.WriteElement(3, "KodSystemu", "SR/" + form_.Run.OfficeCode);
   const std::int32_t idosoba = Dm::FieldAsInteger(person, "idosoba");
-  form_.WriteLine(LineWriter::Element(3, "IdWSystDziedzinowym", std::to_string(idosoba)));
-  WriteOptional("Nazwisko", Dm::FieldAsString(person, "nazwisko"));
-  WriteOptional("ImiePierwsze", Dm::FieldAsString(person, "imie"));
-  WriteOptional("ImieDrugie", Dm::FieldAsString(person, "imie2"));
+  form_.WriteElement(3, "IdWSystDziedzinowym", std::to_string(idosoba));
+  form_.WriteElementIfSet(3, "Nazwisko", Dm::FieldAsString(person, "nazwisko"));
+  form_.WriteElementIfSet(3, "ImiePierwsze", Dm::FieldAsString(person, "imie"));
+  form_.WriteElementIfSet(3, "ImieDrugie", Dm::FieldAsString(person, "imie2"));
   const std::string pesel = Dm::FieldAsString(person, "pesel");
-  if (pesel != ValueTables::kNoPesel) WriteOptional("Pesel", pesel);
-  WriteOptional("Nip", Dm::FieldAsString(person, "nip"));
-  WriteOptional("NazwiskoRodowe", Dm::FieldAsString(person, "rodowe"));
-  WriteOptional("ImieOjca", Dm::FieldAsString(person, "ojciec"));
-  WriteOptional("ImieMatki", Dm::FieldAsString(person, "matka"));
+  if (pesel != ValueTables::kNoPesel) form_.WriteElementIfSet(3, "Pesel", pesel);
+  form_.WriteElementIfSet(3, "Nip", Dm::FieldAsString(person, "nip"));
+  form_.WriteElementIfSet(3, "NazwiskoRodowe", Dm::FieldAsString(person, "rodowe"));
+  form_.WriteElementIfSet(3, "ImieOjca", Dm::FieldAsString(person, "ojciec"));
+  form_.WriteElementIfSet(3, "ImieMatki", Dm::FieldAsString(person, "matka"));
   const std::string born = Dm::FieldAsDateString(person, "dataur");
-  if (born != ValueTables::kNoDate) form_.WriteLine(LineWriter::Element(3, "DataUrodzenia", born));
-  WriteOptional("MiejsceUrodzenia", Dm::FieldAsString(person, "mur"));
+  if (born != kNoDate) form_.WriteElement(3, "DataUrodzenia", born);
+  form_.WriteElementIfSet(3, "MiejsceUrodzenia", Dm::FieldAsString(person, "mur"));
   const std::string document = Dm::FieldAsString(person, "dowod");
   if (!document.empty()) {
-    form_.WriteLine(LineWriter::Element(3, "RodzajDokumentuTozsamosci", kIdentityCard));
-    form_.WriteLine(LineWriter::Element(3, "NumerDokumentuTozsamosci", document));
+    form_.WriteElement(3, "RodzajDokumentuTozsamosci", kIdentityCard);
+    form_.WriteElement(3, "NumerDokumentuTozsamosci", document);
   }
-  WriteOptional("NrTelefonu", Dm::FieldAsString(person, "telefon"));
+  form_.WriteElementIfSet(3, "NrTelefonu", Dm::FieldAsString(person, "telefon"));
   const std::int32_t sex = Dm::FieldAsInteger(person, "plec");
-  form_.WriteLine(LineWriter::Element(3, "Plec", sex == kMan ? "M" : "K"));
+  form_.WriteElement(3, "Plec", sex == kMan ? "M" : "K");
   if (const auto status = ValueTables::MaritalStatusText(sex, Dm::FieldAsInteger(person, "stan")))
-    form_.WriteLine(LineWriter::Element(3, "StanCywilny", *status));
-  form_.WriteLine(LineWriter::Element(3, "Niepelnosprawnosc", DisabilityFlag(idosoba)));
+    form_.WriteElement(3, "StanCywilny", *status);
+  form_.WriteElement(3, "Niepelnosprawnosc", DisabilityFlag(idosoba));
 
   AddressWriter(form_).WriteAddresses();
   RecipientSelection(form_).SelectApplications();
@@ -83,10 +78,9 @@ void PersonWriter::WritePerson() {
 
   const std::string bank = Dm::FieldAsString(person, "lk");
   const std::string account = Dm::FieldAsString(person, "rachunek");
-  if (!bank.empty() && !account.empty())
-    form_.WriteLine(LineWriter::Element(3, "NrKonta", bank + ReplaceAll(account, " ", "")));
-  form_.WriteLine(LineWriter::Element(3, "FormaPlatnosci", ValueTables::PaymentFormText(Dm::FieldAsInteger(person, "kasa"))));
-  form_.WriteLine(LineWriter::Tag(2, "</Osoba>"));
+  if (!bank.empty() && !account.empty()) form_.WriteElement(3, "NrKonta", bank + ReplaceAll(account, " ", ""));
+  form_.WriteElement(3, "FormaPlatnosci", ValueTables::PaymentFormText(Dm::FieldAsInteger(person, "kasa")));
+  form_.WriteTag(2, "</Osoba>");
 }
 
 }  // namespace brelunt

@@ -16,7 +16,6 @@ public:
   void WritePerson();
 
 private:
-  void WriteOptional(const std::string& element, const std::string& value);
   std::string DisabilityFlag(std::int32_t idosoba);
 
   TFormPup& form_;

@@ -1,11 +1,14 @@
 #include "export/RecipientSelection.h"
 
 #include "data/TDataModuleTervol.h"
+#include "export/ExportRun.h"
 #include "export/TFormPup.h"
 
 namespace brelunt {
 
 namespace {
+
+using Dm = TDataModuleTervol;
 
 // In the incremental statements the marks are compared as "IDHARM+0" and "IDLISTAP+0": the same
 // values, but no index on those columns can serve the comparison. Each schedule row is reached
@@ -27,14 +30,8 @@ const char* const kApplicationsC = "SELECT * FROM WNIOSEK WHERE IDBENEF=:IDBENEF
 }  // namespace
 
 void RecipientSelection::SelectRecipients() {
-  using Dm = TDataModuleTervol;
   FbQuery& query = form_.IBQuery2;
-  if (form_.Run.Kind == TransferKind::P) {
-    Dm::SetQuerySQL(query, kRecipientsP);
-    form_.SetStoredPositionParams(query, 0);
-  } else {
-    Dm::SetQuerySQL(query, kRecipientsC);
-  }
+  ExportRun(form_).SetTransferStatement(query, kRecipientsC, kRecipientsP, 0);
   Dm::OpenQuery(query, form_.IBTransaction2);
   query.last();
   form_.Run.RecipientCount = query.recNo();
@@ -42,17 +39,9 @@ void RecipientSelection::SelectRecipients() {
 }
 
 void RecipientSelection::SelectApplications() {
-  using Dm = TDataModuleTervol;
   FbQuery& query = form_.IBQuery3;
-  const std::int32_t recipient = Dm::FieldAsInteger(form_.IBQuery2, "idbenef");
-  if (form_.Run.Kind == TransferKind::P) {
-    Dm::SetQuerySQL(query, kApplicationsP);
-    Dm::SetQueryParamAsInteger(query, 0, recipient);
-    form_.SetStoredPositionParams(query, 1);
-  } else {
-    Dm::SetQuerySQL(query, kApplicationsC);
-    Dm::SetQueryParamAsInteger(query, 0, recipient);
-  }
+  ExportRun(form_).SetTransferStatement(query, kApplicationsC, kApplicationsP, 1);
+  Dm::SetQueryParamAsInteger(query, 0, Dm::FieldAsInteger(form_.IBQuery2, "idbenef"));
   Dm::OpenQuery(query, form_.IBTransaction3);
   query.first();
 

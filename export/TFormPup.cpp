@@ -8,6 +8,7 @@
 #include "data/IniFile.h"
 #include "data/TDataModuleTervol.h"
 #include "export/DataFileWriter.h"
+#include "export/ExportRun.h"
 #include "export/ParamFileWriter.h"
 #include "export/PersonWriter.h"
 #include "export/RecipientSelection.h"
@@ -179,14 +180,6 @@ void TFormPup::ReadExportPosition() {
   Run.MaxIdListaP = Dm::FieldAsInteger(IBQuery, "pupidlistap");
 }
 
-std::int32_t TFormPup::StoredIdHarm() const { return Dm::FieldAsInteger(IBQuery, "pupidharm"); }
-std::int32_t TFormPup::StoredIdListaP() const { return Dm::FieldAsInteger(IBQuery, "pupidlistap"); }
-
-void TFormPup::SetStoredPositionParams(FbQuery& query, int first) const {
-  Dm::SetQueryParamAsInteger(query, first, StoredIdHarm());
-  Dm::SetQueryParamAsInteger(query, first + 1, StoredIdListaP());
-}
-
 void TFormPup::ShowProgress() {
   ProgressRequest request;
   request.text = "Trwa zapisywanie danych, zapisano " + std::to_string(Run.PersonNo) + " z " +
@@ -209,7 +202,7 @@ void TFormPup::WriteExport() {
   BeginExportSnapshot();
   ReadExportPosition();
   DataFileWriter files(*this);
-  Run.BaseName = files.MakeBaseName(Dm::FieldAsInteger(IBQuery, "puppoczatek"));
+  Run.BaseName = ExportRun(*this).MakeBaseName(Dm::FieldAsInteger(IBQuery, "puppoczatek"));
 
   RecipientSelection(*this).SelectRecipients();
   Run.PersonNo = 1;
@@ -233,5 +226,15 @@ void TFormPup::WriteExport() {
   OutputFile.SyncFolders();
   StoreExportPosition();
 }
+
+void TFormPup::WriteElement(int indent, const std::string& name, const std::string& value) {
+  WriteLine(LineWriter::Element(indent, name, value));
+}
+
+void TFormPup::WriteElementIfSet(int indent, const std::string& name, const std::string& value) {
+  if (!value.empty()) WriteElement(indent, name, value);
+}
+
+void TFormPup::WriteTag(int indent, const std::string& text) { WriteLine(LineWriter::Tag(indent, text)); }
 
 }  // namespace brelunt

@@ -41,13 +41,6 @@ public:
   // Throws ConversionError for anything else, the empty text included.
   static std::int32_t ConvertMaxObjects(const std::string& text);
 
-  // The export position stored before the run (the row IBQuery stands on from ReadExportPosition on).
-  std::int32_t StoredIdHarm() const;
-  std::int32_t StoredIdListaP() const;
-  // Sets that position as two parameters of a statement of a P transfer: StoredIdHarm at index
-  // first, StoredIdListaP at index first + 1.
-  void SetStoredPositionParams(FbQuery& query, int first) const;
-
   TDataModuleTervol& DataModule;
   UserInterface& Ui;
 
@@ -60,18 +53,25 @@ public:
   void EndExportSnapshot();
   std::array<FbTransaction*, 7> ExportTransactions();
 
+  // The office record; then the export-position row, read at the export's start and again for the parameter file.
   FbQuery IBQuery;
   FbTransaction IBTransaction;
+  // The recipients: the run's outer loop.
   FbQuery IBQuery2;
   FbTransaction IBTransaction2;
+  // The applications of the current recipient.
   FbQuery IBQuery3;
   FbTransaction IBTransaction3;
+  // The current recipient's OSOBA row.
   FbQuery IBQuery4;
   FbTransaction IBTransaction4;
+  // Disability records; sums of schedule amounts.
   FbQuery IBQuery5;
   FbTransaction IBTransaction5;
+  // Family members; paid schedule rows; decisions.
   FbQuery IBQuery6;
   FbTransaction IBTransaction6;
+  // Benefit names and the other look-ups of the benefits.
   FbQuery IBQuery7;
   FbTransaction IBTransaction7;
 
@@ -82,8 +82,16 @@ public:
 
   RunVariables Run;
 
-  // Writes one line to OutputFile.
+  // Writes one line to OutputFile: every line of every output file passes through here.
   void WriteLine(const std::string& line) { OutputFile.WriteLine(line); }
+
+  // The lines of the writers, each written through WriteLine by the line rules of LineWriter.
+  // An element line: indent TABs, the start tag, the escaped value, the end tag.
+  void WriteElement(int indent, const std::string& name, const std::string& value);
+  // The same element line, or nothing at all for an empty value.
+  void WriteElementIfSet(int indent, const std::string& name, const std::string& value);
+  // A tag or fixed text after indent TABs.
+  void WriteTag(int indent, const std::string& text);
 };
 
 }  // namespace brelunt

@@ -11,8 +11,7 @@ namespace brelunt {
 // of the XML files. Every table is data; the lookups below only walk them. Texts are UTF-8.
 class ValueTables {
 public:
-  // Stored values that stand for no value.
-  static constexpr const char* kNoDate = "1900-01-01";    // a missing date (what a NULL date reads as)
+  // Stored values that stand for no value (the missing date: kNoDate of Rstring).
   static constexpr const char* kOpenEnd = "3000-01-01";   // the end of a period valid without end
   static constexpr const char* kNoPesel = "00000000000";  // eleven zeros: no PESEL
 

@@ -5,6 +5,9 @@
 // String and date helpers of the export. Texts are UTF-8; positions and lengths count characters.
 namespace brelunt {
 
+// The date text that stands for no date: what a NULL date reads as.
+inline constexpr const char* kNoDate = "1900-01-01";
+
 // The text with the first occurrence of search replaced; unchanged when search is empty or absent.
 std::string ReplaceFirst(const std::string& text, const std::string& search, const std::string& replacement);
 

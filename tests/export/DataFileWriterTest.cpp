@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/ExportRun.h"
 #include "tests/export/GroupWriterFixture.h"
 
 namespace brelunt {
@@ -38,10 +39,9 @@ TEST_F(DataFileWriterTest, NamesJoinOfficeCodeStartNumberAndFileNumber) {
   };
   for (const Case& c : cases) {
     form_->Run.OfficeCode = c.officeCode;
-    DataFileWriter files(*form_);
-    form_->Run.BaseName = files.MakeBaseName(c.start);
+    form_->Run.BaseName = ExportRun(*form_).MakeBaseName(c.start);
     EXPECT_EQ(form_->Run.BaseName, c.baseName) << c.officeCode << " " << c.start;
-    EXPECT_EQ(files.DataFileName(c.fileNo), c.fileName) << c.officeCode << " " << c.fileNo;
+    EXPECT_EQ(DataFileWriter(*form_).DataFileName(c.fileNo), c.fileName) << c.officeCode << " " << c.fileNo;
   }
 }
 

@@ -83,7 +83,6 @@ TEST(LineWriterTest, WritesUtf8LinesWithCrLfAndNoByteOrderMark) {
     LineWriter writer;
     writer.Create(path);
     EXPECT_TRUE(writer.IsOpen());
-    EXPECT_EQ(writer.Path(), path);
     writer.WriteLine("<?xml version=\"1.0\"?>");
     writer.WriteLine("\t<a>ł</a>");
     writer.Close();
