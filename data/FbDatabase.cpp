@@ -13,9 +13,9 @@
 #include "data/FbStatementCache.h"
 #include "data/FbStatus.h"
 #include "data/FbTransaction.h"
-#include "data/GcryptLibrary.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
+#include "util/WipeOnExit.h"
 
 namespace brelunt {
 
@@ -43,9 +43,9 @@ struct FbDatabase::Impl {
         // The server compares names and passwords as the original client sent them: code page 1250.
         // Both copies of the value are wiped: one of them is the password.
         std::string raw = line.substr(eq + 1);
-        GcryptLibrary::WipeOnExit wipeRaw(raw);
+        WipeOnExit wipeRaw(raw);
         std::string value = CodePage1250::fromUtf8(raw);
-        GcryptLibrary::WipeOnExit wipeValue(value);
+        WipeOnExit wipeValue(value);
         if (key == "USER_NAME") {
           dpb->insertString(&status, isc_dpb_user_name, value.c_str());
         } else if (key == "PASSWORD") {

@@ -1,6 +1,5 @@
 #include "data/GcryptLibrary.h"
 
-#include <cstring>
 #include <mutex>
 
 #include "data/OpenPgpError.h"
@@ -43,10 +42,6 @@ std::string GcryptLibrary::strongRandom(std::size_t count) {
   std::string out(count, '\0');
   gcry_randomize(out.data(), out.size(), GCRY_STRONG_RANDOM);
   return out;
-}
-
-void GcryptLibrary::wipe(std::string& text) {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
 }
 
 }  // namespace brelunt

@@ -18,21 +18,6 @@ public:
 
   // count octets from the library's strong random generator.
   static std::string strongRandom(std::size_t count);
-
-  // Overwrites the text's octets with zeros in a way the compiler cannot drop.
-  static void wipe(std::string& text);
-
-  // Wipes a text when the scope ends, however it ends.
-  class WipeOnExit {
-  public:
-    explicit WipeOnExit(std::string& text) : text_(text) {}
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-    ~WipeOnExit() { wipe(text_); }
-
-  private:
-    std::string& text_;
-  };
 };
 
 }  // namespace brelunt

@@ -15,6 +15,7 @@
 #include "data/OpenPgpPacketReader.h"
 #include "data/OpenPgpPacketWriter.h"
 #include "data/OpenPgpS2k.h"
+#include "util/WipeOnExit.h"
 
 namespace brelunt {
 
@@ -33,8 +34,6 @@ constexpr int kMaxCompressionNesting = 4;
 constexpr std::size_t kMaxSessionKeyPackets = 16;
 constexpr std::size_t kSha1Length = 20;
 constexpr std::size_t kMdcPacketLength = 2 + kSha1Length;
-
-using WipeOnExit = GcryptLibrary::WipeOnExit;
 
 struct PassphraseSession {
   int cipherId = 0;

@@ -2,11 +2,11 @@
 
 #include <ctime>
 
-#include "data/GcryptLibrary.h"
 #include "data/OpenPgpArmour.h"
 #include "data/OpenPgpError.h"
 #include "data/OpenPgpMessage.h"
 #include "util/CodePage1250.h"
+#include "util/WipeOnExit.h"
 
 namespace brelunt {
 
@@ -22,9 +22,9 @@ std::uint32_t literalDate() {
 std::string PasswordCipher::EncryptPassword(const std::string& password, const std::string& passphrase) {
   try {
     std::string text = CodePage1250::fromUtf8(password);
-    GcryptLibrary::WipeOnExit wipeText(text);
+    WipeOnExit wipeText(text);
     std::string key = CodePage1250::fromUtf8(passphrase);
-    GcryptLibrary::WipeOnExit wipeKey(key);
+    WipeOnExit wipeKey(key);
     return OpenPgpArmour::armour(OpenPgpMessage::encryptText(text, key, literalDate()));
   } catch (const OpenPgpError& error) {
     throw PasswordFileError(std::string("The password file cannot be written: ") + error.what());
@@ -34,10 +34,10 @@ std::string PasswordCipher::EncryptPassword(const std::string& password, const s
 std::string PasswordCipher::DecryptPassword(const std::string& armoured, const std::string& passphrase) {
   try {
     std::string key = CodePage1250::fromUtf8(passphrase);
-    GcryptLibrary::WipeOnExit wipeKey(key);
+    WipeOnExit wipeKey(key);
     const std::string packets = OpenPgpArmour::dearmour(armoured);
     OpenPgpMessage::Literal literal = OpenPgpMessage::decrypt(packets, key);
-    GcryptLibrary::WipeOnExit wipeData(literal.data);
+    WipeOnExit wipeData(literal.data);
     return CodePage1250::toUtf8(literal.data);
   } catch (const OpenPgpError& error) {
     throw PasswordFileError(std::string("The password file cannot be read: ") + error.what());
