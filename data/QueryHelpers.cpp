@@ -2,10 +2,10 @@
 
 #include <ibase.h>
 
-#include "data/FbError.h"
-#include "data/FbQuery.h"
-#include "data/FbStoredProc.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbError.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbStoredProc.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/TerminationSignal.h"
 #include "util/Text.h"
 

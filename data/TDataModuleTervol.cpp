@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/PasswordCipher.h"
+#include "data/firebird/DbError.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "util/CoreDumps.h"
 #include "util/FileIo.h"
 #include "util/Text.h"

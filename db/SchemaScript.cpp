@@ -6,11 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/DbError.h"
-#include "data/FbDatabase.h"
-#include "data/FbError.h"
-#include "data/FbStatus.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbError.h"
+#include "data/firebird/FbStatus.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
 #include "util/FileIo.h"
