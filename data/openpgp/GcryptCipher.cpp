@@ -1,11 +1,16 @@
 #include "data/openpgp/GcryptCipher.h"
 
+#include <type_traits>
 #include <vector>
+
+#include <gcrypt.h>
 
 #include "data/openpgp/GcryptLibrary.h"
 #include "data/openpgp/GcryptSecret.h"
 
 namespace brelunt {
+
+static_assert(std::is_same_v<gcry_cipher_hd_t, gcry_cipher_handle*>);
 
 GcryptCipher::GcryptCipher(int algorithm, const GcryptSecret& key, bool withSync) {
   GcryptLibrary::initialise();

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include <gcrypt.h>
+struct gcry_cipher_handle;  // libgcrypt's gcry_cipher_hd_t points to one
 
 namespace brelunt {
 
@@ -28,7 +28,7 @@ public:
   std::size_t blockSize() const { return blockSize_; }
 
 private:
-  gcry_cipher_hd_t handle_ = nullptr;
+  gcry_cipher_handle* handle_ = nullptr;
   std::size_t blockSize_ = 0;
 };
 

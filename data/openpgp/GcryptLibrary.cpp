@@ -1,6 +1,9 @@
 #include "data/openpgp/GcryptLibrary.h"
 
 #include <mutex>
+#include <type_traits>
+
+#include <gcrypt.h>
 
 #include "data/openpgp/OpenPgpError.h"
 
@@ -33,7 +36,9 @@ void GcryptLibrary::initialise() {
   }
 }
 
-void GcryptLibrary::check(gcry_error_t err, const char* operation) {
+static_assert(std::is_same_v<gcry_error_t, unsigned int>);
+
+void GcryptLibrary::check(unsigned int err, const char* operation) {
   if (err) throw OpenPgpError(std::string(operation) + " failed: " + gcry_strerror(err));
 }
 
