@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbError.h"
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
@@ -31,7 +32,7 @@ struct FbDatabase::Impl {
   // The connection parameters as a database parameter block.
   Firebird::IXpbBuilder* buildDpb(FbStatus& status, const std::string* defaultCharset) const {
     Firebird::IXpbBuilder* dpb =
-        FbStatus::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        FbClient::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
     try {
       for (const std::string& line : params) {
         const std::size_t eq = line.find('=');
@@ -79,7 +80,7 @@ struct FbDatabase::Impl {
     FbStatus status;
     Firebird::IXpbBuilder* dpb = buildDpb(status, defaultCharset);
     try {
-      Firebird::IProvider* provider = FbStatus::master()->getDispatcher();
+      Firebird::IProvider* provider = FbClient::master()->getDispatcher();
       const unsigned length = dpb->getBufferLength(&status);
       const unsigned char* buffer = dpb->getBuffer(&status);
       // The builder's own storage, which it hands out read-only.
@@ -169,7 +170,7 @@ void FbDatabase::disconnect() {
     attachment->release();
     return;
   }
-  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   attachment->detach(&check);
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
     DbError error = FbError::fromStatus(&check);
@@ -187,7 +188,7 @@ void FbDatabase::markLost(const DbError& cause) noexcept {
   impl_->lostBy = cause;
   // Closes the client side of the connection without a word to the server, so that whatever the
   // client library still sends on it fails at once instead of waiting for an answer.
-  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   impl_->attachment->cancelOperation(&check, fb_cancel_abort);
   check.dispose();
 }

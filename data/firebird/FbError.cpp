@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "data/firebird/FbClientLibrary.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbStatus.h"
 #include "util/CodePage1250.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 std::string formatted(Firebird::IStatus* status) {
   std::vector<char> buffer(4096);
-  const unsigned length = FbStatus::util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
+  const unsigned length = FbClient::util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
   std::string text(buffer.data(), length < buffer.size() ? length : buffer.size() - 1);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   // Texts quoted from the database (names, values) arrive in the connection's code page.
@@ -27,12 +27,12 @@ std::string formatted(Firebird::IStatus* status) {
 DbError FbError::fromStatus(Firebird::IStatus* status) {
   const std::intptr_t* errors = status->getErrors();
   const long code = (errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-  const int sqlCode = FbClientLibrary::sqlCode(errors);
+  const int sqlCode = FbClient::sqlCode(errors);
   return DbError(sqlCode, code, formatted(status));
 }
 
 DbError FbError::fromVector(const std::intptr_t* vector) {
-  Firebird::IStatus* status = FbStatus::master()->getStatus();
+  Firebird::IStatus* status = FbClient::master()->getStatus();
   status->setErrors(vector);
   DbError error = fromStatus(status);
   status->dispose();
@@ -70,9 +70,9 @@ DbError FbError::transliteration(const std::string& what) {
 
 DbError FbError::usage(long errorCode, const std::string& text) {
   const std::intptr_t vector[] = {isc_arg_gds, errorCode, isc_arg_end};
-  Firebird::IStatus* status = FbStatus::master()->getStatus();
+  Firebird::IStatus* status = FbClient::master()->getStatus();
   status->setErrors(vector);
-  const int sqlCode = FbClientLibrary::sqlCode(status->getErrors());
+  const int sqlCode = FbClient::sqlCode(status->getErrors());
   status->dispose();
   return DbError(sqlCode, errorCode, text);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbError.h"
 #include "data/firebird/FbStatement.h"
@@ -62,7 +63,7 @@ struct FbQuery::Impl : FbTransaction::Client {
 
   void releaseCursor() noexcept {
     if (cursor) {
-      Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+      Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
       cursor->close(&check);
       if (check.getState() & Firebird::IStatus::STATE_ERRORS) cursor->release();
       check.dispose();
@@ -125,7 +126,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   Firebird::IMessageMetadata* buildInput(FbStatus& status, std::vector<unsigned char>& buffer) {
     if (params.empty()) return nullptr;
     Firebird::IMetadataBuilder* builder =
-        FbStatus::master()->getMetadataBuilder(&status, static_cast<unsigned>(params.size()));
+        FbClient::master()->getMetadataBuilder(&status, static_cast<unsigned>(params.size()));
     Firebird::IMessageMetadata* meta = nullptr;
     try {
       for (unsigned i = 0; i < params.size(); ++i) {

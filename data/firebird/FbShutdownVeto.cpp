@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "data/firebird/DbError.h"
-#include "data/firebird/FbClientLibrary.h"
+#include "data/firebird/FbClient.h"
 
 namespace brelunt {
 
@@ -21,7 +21,7 @@ void FbShutdownVeto::install() {
   static std::once_flag once;
   std::call_once(once, [] {
     long errorCode = 0;
-    if (!FbClientLibrary::addShutdownCallback(confirmShutdown, fb_shut_confirmation, errorCode)) {
+    if (!FbClient::addShutdownCallback(confirmShutdown, fb_shut_confirmation, errorCode)) {
       // Built without the library's message texts: this runs while the layer still gets its entry points.
       throw DbError(-902, errorCode, "The client library refused the shutdown callback");
     }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbError.h"
 #include "data/firebird/FbStatus.h"
@@ -105,7 +106,7 @@ void FbStatement::unprepare() noexcept {
   if (output_) output_->release();
   output_ = nullptr;
   // Freeing needs a live attachment; after a disconnect only the reference is dropped.
-  FbStatus::freeStatement(statement_, database_ && database_->onAttachment(attachment_));
+  FbClient::freeStatement(statement_, database_ && database_->onAttachment(attachment_));
   statement_ = nullptr;
   database_ = nullptr;
   attachment_ = 0;

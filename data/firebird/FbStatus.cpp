@@ -1,13 +1,14 @@
 #include "data/firebird/FbStatus.h"
 
-#include "data/firebird/FbClientLibrary.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbConnectionLoss.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbError.h"
 
 namespace brelunt {
 
-FbStatus::FbStatus(FbDatabase* connection) : BaseStatusWrapper(master()->getStatus()), connection_(connection) {}
+FbStatus::FbStatus(FbDatabase* connection)
+    : BaseStatusWrapper(FbClient::master()->getStatus()), connection_(connection) {}
 
 FbStatus::~FbStatus() { status->dispose(); }
 
@@ -18,22 +19,6 @@ void FbStatus::checkException(FbStatus* s) {
     s->clearException();
     throw error;
   }
-}
-
-Firebird::IMaster* FbStatus::master() { return FbClientLibrary::master(); }
-
-Firebird::IUtil* FbStatus::util() { return FbClientLibrary::util(); }
-
-void FbStatus::freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept {
-  if (statement == nullptr) return;
-  if (!attachmentAlive) {
-    statement->release();
-    return;
-  }
-  Firebird::CheckStatusWrapper check(master()->getStatus());
-  statement->free(&check);
-  if (check.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
-  check.dispose();
 }
 
 }  // namespace brelunt

@@ -20,14 +20,6 @@ public:
   // Called by the interfaces' wrappers after each call.
   static void checkException(FbStatus* status);
 
-  // The entry points of the client library (FbClientLibrary: loaded on first use, DbError when missing).
-  static Firebird::IMaster* master();
-  static Firebird::IUtil* util();
-
-  // Frees a prepared statement on the server while its attachment is alive; otherwise (or when
-  // freeing fails) only drops the reference. Never throws.
-  static void freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept;
-
 private:
   FbDatabase* connection_;
 };

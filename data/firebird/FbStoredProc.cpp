@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbError.h"
 #include "data/firebird/FbQuery.h"
@@ -30,7 +31,7 @@ struct FbStoredProc::Impl {
   ~Impl() { unprepare(); }
 
   void unprepare() noexcept {
-    FbStatus::freeStatement(statement, database && database->onAttachment(preparedOn));
+    FbClient::freeStatement(statement, database && database->onAttachment(preparedOn));
     statement = nullptr;
     preparedOn = 0;
     inputCount = 0;
@@ -123,7 +124,7 @@ void FbStoredProc::execProc() {
   Firebird::IMessageMetadata* input = nullptr;
   std::vector<unsigned char> inBuffer;
   if (impl_->inputCount > 0) {
-    Firebird::IMetadataBuilder* builder = FbStatus::master()->getMetadataBuilder(&status, impl_->inputCount);
+    Firebird::IMetadataBuilder* builder = FbClient::master()->getMetadataBuilder(&status, impl_->inputCount);
     try {
       for (unsigned i = 0; i < impl_->inputCount; ++i) {
         builder->setType(&status, i, SQL_LONG + 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbConnectionLoss.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbError.h"
@@ -104,7 +105,7 @@ FbTransaction::~FbTransaction() {
     impl_->abandon();
     return;
   }
-  Firebird::CheckStatusWrapper check(FbStatus::master()->getStatus());
+  Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   impl_->handle->rollback(&check);
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
     if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(FbError::fromStatus(&check));

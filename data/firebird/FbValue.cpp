@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbError.h"
 #include "data/firebird/FbStatus.h"
 #include "util/CodePage1250.h"
@@ -65,7 +66,7 @@ std::string twoDigits(unsigned v) {
 
 std::string dateText(ISC_DATE date) {
   unsigned year = 0, month = 0, day = 0;
-  FbStatus::util()->decodeDate(date, &year, &month, &day);
+  FbClient::util()->decodeDate(date, &year, &month, &day);
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", year, month, day);
   return buffer;
@@ -73,7 +74,7 @@ std::string dateText(ISC_DATE date) {
 
 std::string timeText(ISC_TIME time) {
   unsigned hours = 0, minutes = 0, seconds = 0, fractions = 0;
-  FbStatus::util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
+  FbClient::util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
   return twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
 }
 

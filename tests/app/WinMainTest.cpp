@@ -9,7 +9,7 @@
 
 #include "data/TDataModuleTervol.h"
 #include "data/firebird/DbError.h"
-#include "data/firebird/FbClientLibrary.h"
+#include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbQuery.h"
 #include "data/firebird/FbTransaction.h"
@@ -110,9 +110,9 @@ TEST(WinMain, MissingClientLibraryRunsThePasswordRecovery) {
   }
 
   struct LibraryName {
-    const std::string installed = FbClientLibrary::libraryName();
-    explicit LibraryName(const std::string& name) { FbClientLibrary::setLibraryName(name); }
-    ~LibraryName() { FbClientLibrary::setLibraryName(installed); }
+    const std::string installed = FbClient::libraryName();
+    explicit LibraryName(const std::string& name) { FbClient::setLibraryName(name); }
+    ~LibraryName() { FbClient::setLibraryName(installed); }
   } missing("libfbclient-not-installed.so.2");
   FbDatabase database;
   database.setDatabaseName(db.path());

@@ -5,6 +5,7 @@
 
 namespace Firebird {
 class IMaster;
+class IStatement;
 class IUtil;
 }  // namespace Firebird
 
@@ -14,7 +15,7 @@ namespace brelunt {
 // than when the program starts: on a machine without it the program still runs, and the connection
 // fails with a DbError like any other connection failure. Every call into the library goes through
 // the entry points resolved here.
-class FbClientLibrary {
+class FbClient {
 public:
   // The library's run-time name (its soname).
   static constexpr const char* kSoname = "libfbclient.so.2";
@@ -29,6 +30,10 @@ public:
   // shutdown steps; false, with the library's error code, when the library refuses it.
   using ShutdownCallback = int (*)(int reason, int mask, void* arg);
   static bool addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode);
+
+  // Frees a prepared statement on the server while its attachment is alive; otherwise (or when
+  // freeing fails) only drops the reference. Never throws.
+  static void freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept;
 
   // From now on load the library of that name (as dlopen takes it) instead of kSoname. A library
   // loaded before stays in memory, since interfaces obtained from it may still be in use.

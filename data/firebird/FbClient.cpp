@@ -1,4 +1,4 @@
-#include "data/firebird/FbClientLibrary.h"
+#include "data/firebird/FbClient.h"
 
 #include <dlfcn.h>
 #include <ibase.h>
@@ -16,7 +16,7 @@ using SqlCodeFunction = ISC_LONG (*)(const ISC_STATUS*);
 using ShutdownCallbackFunction = int (*)(ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*);
 
 struct Loaded {
-  std::string name = FbClientLibrary::kSoname;
+  std::string name = FbClient::kSoname;
   Firebird::IMaster* master = nullptr;
   Firebird::IUtil* util = nullptr;
   SqlCodeFunction sqlCode = nullptr;
@@ -61,27 +61,39 @@ const Loaded& load() {
 
 }  // namespace
 
-Firebird::IMaster* FbClientLibrary::master() { return load().master; }
+Firebird::IMaster* FbClient::master() { return load().master; }
 
-Firebird::IUtil* FbClientLibrary::util() { return load().util; }
+Firebird::IUtil* FbClient::util() { return load().util; }
 
-int FbClientLibrary::sqlCode(const std::intptr_t* statusVector) {
+int FbClient::sqlCode(const std::intptr_t* statusVector) {
   return static_cast<int>(load().sqlCode(statusVector));
 }
 
-bool FbClientLibrary::addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode) {
+bool FbClient::addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode) {
   ISC_STATUS_ARRAY status{};
   if (load().shutdownCallback(status, callback, mask, nullptr) == 0) return true;
   errorCode = static_cast<long>(status[1]);
   return false;
 }
 
-void FbClientLibrary::setLibraryName(const std::string& name) {
+void FbClient::setLibraryName(const std::string& name) {
   Loaded& l = loaded();
   l = Loaded{};
   l.name = name;
 }
 
-std::string FbClientLibrary::libraryName() { return loaded().name; }
+std::string FbClient::libraryName() { return loaded().name; }
+
+void FbClient::freeStatement(Firebird::IStatement* statement, bool attachmentAlive) noexcept {
+  if (statement == nullptr) return;
+  if (!attachmentAlive) {
+    statement->release();
+    return;
+  }
+  Firebird::CheckStatusWrapper check(master()->getStatus());
+  statement->free(&check);
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) statement->release();
+  check.dispose();
+}
 
 }  // namespace brelunt
