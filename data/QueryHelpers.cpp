@@ -2,7 +2,7 @@
 
 #include <ibase.h>
 
-#include "data/firebird/FbError.h"
+#include "data/firebird/DbError.h"
 #include "data/firebird/FbQuery.h"
 #include "data/firebird/FbStoredProc.h"
 #include "data/firebird/FbTransaction.h"
@@ -15,7 +15,7 @@ namespace {
 
 int requireField(const FbQuery& query, const std::string& field) {
   const int index = query.fieldIndex(field);
-  if (index < 0) throw FbError::unknownField(field);
+  if (index < 0) throw DbError::unknownField(field);
   return index;
 }
 
@@ -72,7 +72,7 @@ void QueryHelpers::SetProcParamAsInteger(FbStoredProc& proc, int index, std::int
 void QueryHelpers::ExecStoredProc(FbStoredProc& proc) {
   TerminationSignal::throwIfReceived();
   FbTransaction* transaction = proc.transaction();
-  if (!transaction) throw FbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
+  if (!transaction) throw DbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
   if (transaction->active()) transaction->commit();
   transaction->start();
   proc.close();

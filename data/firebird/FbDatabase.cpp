@@ -10,7 +10,6 @@
 
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
@@ -39,7 +38,7 @@ struct FbDatabase::Impl {
         const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
         if (key.empty() && eq == std::string::npos) continue;  // a blank line
         if (eq == std::string::npos) {
-          throw FbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
+          throw DbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
         }
         // The server compares names and passwords as the original client sent them: code page 1250.
         // Both copies of the value are wiped: one of them is the password.
@@ -56,7 +55,7 @@ struct FbDatabase::Impl {
         } else if (key == "SQL_ROLE_NAME") {
           dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
         } else {
-          throw FbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
+          throw DbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
         }
       }
       if (defaultCharset) {
@@ -141,7 +140,7 @@ void FbDatabase::connect() { impl_->open(nullptr); }
 
 void FbDatabase::createDatabase(const std::string& defaultCharset) {
   if (impl_->attachment) {
-    throw FbError::usage(isc_bad_db_handle, "createDatabase: the connection is already open");
+    throw DbError::usage(isc_bad_db_handle, "createDatabase: the connection is already open");
   }
   impl_->open(&defaultCharset);
 }
@@ -173,7 +172,7 @@ void FbDatabase::disconnect() {
   Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   attachment->detach(&check);
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
-    DbError error = FbError::fromStatus(&check);
+    DbError error = DbError::fromStatus(&check);
     attachment->release();
     check.dispose();
     throw error;
@@ -196,7 +195,7 @@ void FbDatabase::markLost(const DbError& cause) noexcept {
 bool FbDatabase::lost() const { return impl_->lostBy.has_value(); }
 
 const DbError& FbDatabase::lossCause() const {
-  if (!impl_->lostBy) throw FbError::usage(isc_bad_db_handle, "lossCause: the connection is not lost");
+  if (!impl_->lostBy) throw DbError::usage(isc_bad_db_handle, "lossCause: the connection is not lost");
   return *impl_->lostBy;
 }
 

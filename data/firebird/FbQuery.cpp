@@ -14,7 +14,6 @@
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbStatement.h"
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
@@ -101,7 +100,7 @@ struct FbQuery::Impl : FbTransaction::Client {
 
   Firebird::IAttachment* liveAttachment() const {
     if (!database || !database->connected()) {
-      throw FbError::usage(isc_bad_db_handle, "The query's database is not connected");
+      throw DbError::usage(isc_bad_db_handle, "The query's database is not connected");
     }
     return database->attachment();
   }
@@ -256,13 +255,13 @@ struct FbQuery::Impl : FbTransaction::Client {
   }
 
   void requireOpen(const char* what) const {
-    if (!open) throw FbError::usage(isc_dsql_cursor_err, std::string(what) + ": the query is not open");
+    if (!open) throw DbError::usage(isc_dsql_cursor_err, std::string(what) + ": the query is not open");
   }
 
   const FbField& field(int index) const {
     const std::vector<FbField>& fields = statement->fields();
     if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) {
-      throw FbError::usage(isc_dsql_sqlda_err, "Field index " + std::to_string(index) + " out of range (" +
+      throw DbError::usage(isc_dsql_sqlda_err, "Field index " + std::to_string(index) + " out of range (" +
                                                    std::to_string(fields.size()) + " fields)");
     }
     return fields[index];
@@ -282,7 +281,7 @@ struct FbQuery::Impl : FbTransaction::Client {
 
   Param& param(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= params.size()) {
-      throw FbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(index) + " out of range (" +
+      throw DbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(index) + " out of range (" +
                                                    std::to_string(params.size()) + " parameters)");
     }
     return params[index];
@@ -338,9 +337,9 @@ void FbQuery::setParamAsString(int index, const std::string& value) {
   Param& p = impl_->param(index);
   std::string converted = CodePage1250::fromUtf8(value);
   if (CodePage1250::toUtf8(converted) != value) {
-    throw FbError::transliteration("Parameter " + std::to_string(index));
+    throw DbError::transliteration("Parameter " + std::to_string(index));
   }
-  if (converted.size() > 32765) throw FbError::overflow("parameter " + std::to_string(index) + " is too long");
+  if (converted.size() > 32765) throw DbError::overflow("parameter " + std::to_string(index) + " is too long");
   p.kind = Param::Kind::Text;
   p.text = std::move(converted);
 }

@@ -5,9 +5,9 @@
 
 #include <cctype>
 
+#include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbStatus.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
@@ -61,7 +61,7 @@ std::string translateMarkers(const std::string& sql, std::vector<std::string>& n
 FbStatement::FbStatement(const std::string& sql) : sql_(sql) {
   const std::string translated = translateMarkers(sql, paramNames_);
   sent_ = CodePage1250::fromUtf8(translated);
-  if (CodePage1250::toUtf8(sent_) != translated) throw FbError::transliteration("The statement");
+  if (CodePage1250::toUtf8(sent_) != translated) throw DbError::transliteration("The statement");
 }
 
 FbStatement::~FbStatement() { unprepare(); }
@@ -73,7 +73,7 @@ bool FbStatement::preparedOn(const FbDatabase& database) const {
 void FbStatement::prepare(FbDatabase& database, Firebird::ITransaction* transaction) {
   if (preparedOn(database)) return;
   unprepare();
-  if (!database.connected()) throw FbError::usage(isc_bad_db_handle, "The query's database is not connected");
+  if (!database.connected()) throw DbError::usage(isc_bad_db_handle, "The query's database is not connected");
   FbStatus status(&database);
   statement_ = database.attachment()->prepare(&status, transaction, static_cast<unsigned>(sent_.size()),
                                               sent_.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);

@@ -10,7 +10,6 @@
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbQuery.h"
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
@@ -67,7 +66,7 @@ void FbStoredProc::setStoredProcName(const std::string& name) {
 }
 
 void FbStoredProc::setParamAsInteger(int index, std::int32_t value) {
-  if (index < 0) throw FbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(index) + " out of range");
+  if (index < 0) throw DbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(index) + " out of range");
   if (static_cast<std::size_t>(index) >= impl_->params.size()) impl_->params.resize(index + 1);
   impl_->params[index] = value;
 }
@@ -80,9 +79,9 @@ void FbStoredProc::prepare() {
   if (impl_->statement && impl_->database && impl_->database->onAttachment(impl_->preparedOn)) return;
   impl_->unprepare();
   if (!impl_->database || !impl_->database->connected()) {
-    throw FbError::usage(isc_bad_db_handle, "The procedure's database is not connected");
+    throw DbError::usage(isc_bad_db_handle, "The procedure's database is not connected");
   }
-  if (impl_->name.empty()) throw FbError::usage(isc_dsql_procedure_err, "No stored procedure name is set");
+  if (impl_->name.empty()) throw DbError::usage(isc_dsql_procedure_err, "No stored procedure name is set");
   FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
 
   FbQuery inputs;
@@ -115,7 +114,7 @@ void FbStoredProc::execProc() {
   FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
   for (std::size_t i = impl_->inputCount; i < impl_->params.size(); ++i) {
     if (impl_->params[i]) {
-      throw FbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(i) + " out of range (" +
+      throw DbError::usage(isc_dsql_sqlda_err, "Parameter index " + std::to_string(i) + " out of range (" +
                                                    impl_->name + " has " + std::to_string(impl_->inputCount) +
                                                    " input parameters)");
     }

@@ -11,7 +11,6 @@
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbConnectionLoss.h"
 #include "data/firebird/FbDatabase.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbStatus.h"
 
 namespace brelunt {
@@ -108,7 +107,7 @@ FbTransaction::~FbTransaction() {
   Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   impl_->handle->rollback(&check);
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
-    if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(FbError::fromStatus(&check));
+    if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(DbError::fromStatus(&check));
     impl_->handle->release();
   }
   check.dispose();
@@ -124,12 +123,12 @@ void FbTransaction::setAccess(Access access) { impl_->access = access; }
 
 void FbTransaction::setHost(FbTransaction* host) {
   if (host == impl_->host) return;
-  if (impl_->handle) throw FbError::usage(isc_tra_state, "The transaction is active");
+  if (impl_->handle) throw DbError::usage(isc_tra_state, "The transaction is active");
   impl_->host = host;
 }
 
 void FbTransaction::start() {
-  if (impl_->handle) throw FbError::usage(isc_tra_state, "The transaction is already active");
+  if (impl_->handle) throw DbError::usage(isc_tra_state, "The transaction is already active");
   if (impl_->host) {
     FbTransaction& host = requireActive(impl_->host);
     impl_->handle = host.handle();
@@ -138,7 +137,7 @@ void FbTransaction::start() {
     return;
   }
   if (!impl_->database || !impl_->database->connected()) {
-    throw FbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
+    throw DbError::usage(isc_bad_db_handle, "The transaction's database is not connected");
   }
   FbStatus status(impl_->database);
   const std::vector<unsigned char> tpb = impl_->tpb();
@@ -149,7 +148,7 @@ void FbTransaction::start() {
 }
 
 void FbTransaction::commit() {
-  if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  if (!impl_->handle) throw DbError::usage(isc_bad_trans_handle, "The transaction is not active");
   if (impl_->joined) return impl_->leave();
   impl_->endGuests();
   impl_->closeClients();
@@ -169,7 +168,7 @@ void FbTransaction::commit() {
 }
 
 void FbTransaction::rollback() {
-  if (!impl_->handle) throw FbError::usage(isc_bad_trans_handle, "The transaction is not active");
+  if (!impl_->handle) throw DbError::usage(isc_bad_trans_handle, "The transaction is not active");
   if (impl_->joined) return impl_->leave();
   impl_->endGuests();
   impl_->closeClients();
@@ -195,7 +194,7 @@ Firebird::ITransaction* FbTransaction::handle() const { return impl_->handle; }
 
 FbTransaction& FbTransaction::requireActive(FbTransaction* transaction) {
   if (!transaction || !transaction->active()) {
-    throw FbError::usage(isc_bad_trans_handle, "invalid transaction handle (expecting explicit transaction start)");
+    throw DbError::usage(isc_bad_trans_handle, "invalid transaction handle (expecting explicit transaction start)");
   }
   return *transaction;
 }

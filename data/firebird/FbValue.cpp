@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
-#include "data/firebird/FbError.h"
 #include "data/firebird/FbStatus.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
@@ -184,7 +184,7 @@ std::int32_t FbValue::roundScaled(std::int64_t value, int decimals) {
     if (rest > other || (rest == other && (quotient & 1U))) ++quotient;
   }
   const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
-  if (quotient > limit) throw FbError::overflow(scaledText(value, decimals) + " does not fit a 32-bit integer");
+  if (quotient > limit) throw DbError::overflow(scaledText(value, decimals) + " does not fit a 32-bit integer");
   return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(quotient))
                   : static_cast<std::int32_t>(quotient);
 }
@@ -192,7 +192,7 @@ std::int32_t FbValue::roundScaled(std::int64_t value, int decimals) {
 std::int32_t FbValue::roundDouble(double value) {
   const double rounded = std::nearbyint(value);  // the default mode rounds a half to even
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-    throw FbError::overflow(shortest(value) + " does not fit a 32-bit integer");
+    throw DbError::overflow(shortest(value) + " does not fit a 32-bit integer");
   }
   return static_cast<std::int32_t>(rounded);
 }
@@ -225,7 +225,7 @@ std::string FbValue::asText(const FbField& f, const unsigned char* row, const st
     case SQL_BOOLEAN:
       return load<FB_BOOLEAN>(p) ? "TRUE" : "FALSE";
     default:
-      throw FbError::usage(isc_dsql_datatype_err,
+      throw DbError::usage(isc_dsql_datatype_err,
                            "Field \"" + f.alias + "\" has a data type that cannot be read (" + std::to_string(f.type) + ")");
   }
 }
@@ -249,7 +249,7 @@ double FbValue::asDouble(const FbField& f, const unsigned char* row, const std::
   }
   const std::string text = asText(f, row, blobText);
   double value = 0;
-  if (!isTextType(f.type) || !parseNumber(text, value)) throw FbError::conversion(text);
+  if (!isTextType(f.type) || !parseNumber(text, value)) throw DbError::conversion(text);
   return value;
 }
 
@@ -268,17 +268,17 @@ std::int32_t FbValue::asInteger(const FbField& f, const unsigned char* row, cons
     default: break;
   }
   const std::string text = asText(f, row, blobText);
-  if (!isTextType(f.type)) throw FbError::conversion(text);
+  if (!isTextType(f.type)) throw DbError::conversion(text);
   const std::string s = Text::trim(text);
   std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-  if (i == s.size()) throw FbError::conversion(text);
+  if (i == s.size()) throw DbError::conversion(text);
   for (std::size_t j = i; j < s.size(); ++j) {
-    if (!std::isdigit(static_cast<unsigned char>(s[j]))) throw FbError::conversion(text);
+    if (!std::isdigit(static_cast<unsigned char>(s[j]))) throw DbError::conversion(text);
   }
   std::int64_t value = 0;
   const auto result = std::from_chars(s.c_str() + i, s.c_str() + s.size(), value);
   if (result.ec == std::errc::result_out_of_range || value > 2147483648LL) {
-    throw FbError::overflow(s + " does not fit a 32-bit integer");
+    throw DbError::overflow(s + " does not fit a 32-bit integer");
   }
   if (s[0] == '-') value = -value;
   return roundScaled(value, 0);

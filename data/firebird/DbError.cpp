@@ -1,4 +1,4 @@
-#include "data/firebird/FbError.h"
+#include "data/firebird/DbError.h"
 
 #include <ibase.h>
 #include <firebird/Interface.h>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "data/firebird/FbClient.h"
-#include "data/firebird/FbStatus.h"
 #include "util/CodePage1250.h"
 
 namespace brelunt {
@@ -24,14 +23,14 @@ std::string formatted(Firebird::IStatus* status) {
 
 }  // namespace
 
-DbError FbError::fromStatus(Firebird::IStatus* status) {
+DbError DbError::fromStatus(Firebird::IStatus* status) {
   const std::intptr_t* errors = status->getErrors();
   const long code = (errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
   const int sqlCode = FbClient::sqlCode(errors);
   return DbError(sqlCode, code, formatted(status));
 }
 
-DbError FbError::fromVector(const std::intptr_t* vector) {
+DbError DbError::fromVector(const std::intptr_t* vector) {
   Firebird::IStatus* status = FbClient::master()->getStatus();
   status->setErrors(vector);
   DbError error = fromStatus(status);
@@ -39,7 +38,7 @@ DbError FbError::fromVector(const std::intptr_t* vector) {
   return error;
 }
 
-DbError FbError::unknownField(const std::string& name) {
+DbError DbError::unknownField(const std::string& name) {
   const std::string cp = CodePage1250::fromUtf8(name);
   const std::intptr_t vector[] = {isc_arg_gds, isc_dsql_field_err, isc_arg_gds, isc_random, isc_arg_string,
                                   reinterpret_cast<std::intptr_t>(cp.c_str()), isc_arg_end};
@@ -47,7 +46,7 @@ DbError FbError::unknownField(const std::string& name) {
   return DbError(-206, isc_dsql_field_err, base.what());
 }
 
-DbError FbError::conversion(const std::string& value) {
+DbError DbError::conversion(const std::string& value) {
   const std::string cp = CodePage1250::fromUtf8(value);
   const std::intptr_t vector[] = {isc_arg_gds, isc_convert_error, isc_arg_string,
                                   reinterpret_cast<std::intptr_t>(cp.c_str()), isc_arg_end};
@@ -55,20 +54,20 @@ DbError FbError::conversion(const std::string& value) {
   return DbError(-413, isc_convert_error, base.what());
 }
 
-DbError FbError::overflow(const std::string& value) {
+DbError DbError::overflow(const std::string& value) {
   const std::intptr_t vector[] = {isc_arg_gds, isc_arith_except, isc_arg_gds, isc_numeric_out_of_range, isc_arg_end};
   const DbError base = fromVector(vector);
   return DbError(-802, isc_arith_except, std::string(base.what()) + ": " + value);
 }
 
-DbError FbError::transliteration(const std::string& what) {
+DbError DbError::transliteration(const std::string& what) {
   const std::intptr_t vector[] = {isc_arg_gds, isc_transliteration_failed, isc_arg_end};
   const DbError base = fromVector(vector);
   return DbError(-104, isc_transliteration_failed,
                  std::string(base.what()) + " (" + what + " has a character that code page 1250 lacks)");
 }
 
-DbError FbError::usage(long errorCode, const std::string& text) {
+DbError DbError::usage(long errorCode, const std::string& text) {
   const std::intptr_t vector[] = {isc_arg_gds, errorCode, isc_arg_end};
   Firebird::IStatus* status = FbClient::master()->getStatus();
   status->setErrors(vector);
