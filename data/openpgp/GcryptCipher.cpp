@@ -6,13 +6,13 @@
 #include <gcrypt.h>
 
 #include "data/openpgp/GcryptLibrary.h"
-#include "data/openpgp/GcryptSecret.h"
+#include "data/openpgp/WipedBytes.h"
 
 namespace brelunt {
 
 static_assert(std::is_same_v<gcry_cipher_hd_t, gcry_cipher_handle*>);
 
-GcryptCipher::GcryptCipher(int algorithm, const GcryptSecret& key, bool withSync) {
+GcryptCipher::GcryptCipher(int algorithm, const WipedBytes& key, bool withSync) {
   GcryptLibrary::initialise();
   GcryptLibrary::check(gcry_cipher_open(&handle_, algorithm, GCRY_CIPHER_MODE_CFB,
                                         withSync ? GCRY_CIPHER_ENABLE_SYNC : 0),

@@ -7,13 +7,13 @@ struct gcry_cipher_handle;  // libgcrypt's gcry_cipher_hd_t points to one
 
 namespace brelunt {
 
-class GcryptSecret;
+class WipedBytes;
 
 // One libgcrypt cipher handle in CFB mode with a zero IV, closed when it goes away.
 class GcryptCipher {
 public:
   // withSync enables gcry_cipher_sync (the OpenPGP CFB resynchronisation).
-  GcryptCipher(int algorithm, const GcryptSecret& key, bool withSync);
+  GcryptCipher(int algorithm, const WipedBytes& key, bool withSync);
   GcryptCipher(const GcryptCipher&) = delete;
   GcryptCipher& operator=(const GcryptCipher&) = delete;
   ~GcryptCipher();

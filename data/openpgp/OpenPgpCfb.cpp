@@ -6,7 +6,7 @@
 
 namespace brelunt {
 
-std::string OpenPgpCfb::encrypt(const OpenPgpAlgorithm::Cipher& cipher, const GcryptSecret& key,
+std::string OpenPgpCfb::encrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,
                                 std::string_view plaintext, bool resync) {
   const std::size_t prefixLength = cipher.blockSize + 2;
   std::string out = GcryptLibrary::strongRandom(cipher.blockSize);
@@ -20,7 +20,7 @@ std::string OpenPgpCfb::encrypt(const OpenPgpAlgorithm::Cipher& cipher, const Gc
   return out;
 }
 
-std::string OpenPgpCfb::decrypt(const OpenPgpAlgorithm::Cipher& cipher, const GcryptSecret& key,
+std::string OpenPgpCfb::decrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,
                                 std::string_view ciphertext, bool resync) {
   const std::size_t prefixLength = cipher.blockSize + 2;
   if (ciphertext.size() < prefixLength) throw OpenPgpError("The encrypted data are cut short");
@@ -37,7 +37,7 @@ bool OpenPgpCfb::quickCheck(std::string_view decrypted, std::size_t blockSize) {
          decrypted[blockSize - 2] == decrypted[blockSize] && decrypted[blockSize - 1] == decrypted[blockSize + 1];
 }
 
-std::string OpenPgpCfb::decryptPlain(const OpenPgpAlgorithm::Cipher& cipher, const GcryptSecret& key,
+std::string OpenPgpCfb::decryptPlain(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,
                                      std::string_view ciphertext) {
   std::string out(ciphertext);
   GcryptCipher engine(cipher.gcryptId, key, false);

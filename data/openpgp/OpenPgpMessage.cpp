@@ -7,7 +7,6 @@
 #include <gcrypt.h>
 
 #include "data/openpgp/GcryptLibrary.h"
-#include "data/openpgp/GcryptSecret.h"
 #include "data/openpgp/OpenPgpAlgorithm.h"
 #include "data/openpgp/OpenPgpCfb.h"
 #include "data/openpgp/OpenPgpDecompressor.h"
@@ -15,6 +14,7 @@
 #include "data/openpgp/OpenPgpPacketReader.h"
 #include "data/openpgp/OpenPgpPacketWriter.h"
 #include "data/openpgp/OpenPgpS2k.h"
+#include "data/openpgp/WipedBytes.h"
 #include "util/WipeOnExit.h"
 
 namespace brelunt {
@@ -103,9 +103,9 @@ std::optional<OpenPgpMessage::Literal> openWith(const PassphraseSession& session
   if (!keyCipher) {
     throw OpenPgpError("The message uses the unsupported cipher algorithm " + std::to_string(session.cipherId));
   }
-  GcryptSecret s2kKey = session.s2k.deriveKey(passphrase, keyCipher->keyLength);
+  WipedBytes s2kKey = session.s2k.deriveKey(passphrase, keyCipher->keyLength);
   OpenPgpAlgorithm::Cipher dataCipher = *keyCipher;
-  GcryptSecret sessionKey;
+  WipedBytes sessionKey;
   if (session.encryptedKey.empty()) {
     sessionKey = std::move(s2kKey);
   } else {
@@ -114,7 +114,7 @@ std::optional<OpenPgpMessage::Literal> openWith(const PassphraseSession& session
     const std::optional<OpenPgpAlgorithm::Cipher> cipher = OpenPgpAlgorithm::cipher(static_cast<unsigned char>(plain[0]));
     if (!cipher || plain.size() - 1 != cipher->keyLength) return std::nullopt;
     dataCipher = *cipher;
-    sessionKey = GcryptSecret(std::string_view(plain).substr(1));
+    sessionKey = WipedBytes(std::string_view(plain).substr(1));
   }
 
   std::string_view body = encrypted.body;
@@ -168,7 +168,7 @@ std::string OpenPgpMessage::encryptText(std::string_view text, std::string_view 
   s2k.type = OpenPgpS2k::Type::Salted;
   s2k.hashAlgorithm = OpenPgpAlgorithm::kSha1;
   s2k.salt = GcryptLibrary::strongRandom(OpenPgpS2k::kSaltLength);
-  const GcryptSecret key = s2k.deriveKey(passphrase, cast5->keyLength);
+  const WipedBytes key = s2k.deriveKey(passphrase, cast5->keyLength);
 
   std::string literalBody;
   WipeOnExit wipeLiteralBody(literalBody);

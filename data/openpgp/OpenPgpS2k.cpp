@@ -85,7 +85,7 @@ std::uint64_t OpenPgpS2k::iterationCount() const {
   return static_cast<std::uint64_t>(16 + (countOctet & 15)) << ((countOctet >> 4) + 6);
 }
 
-GcryptSecret OpenPgpS2k::deriveKey(std::string_view passphrase, std::size_t keyLength) const {
+WipedBytes OpenPgpS2k::deriveKey(std::string_view passphrase, std::size_t keyLength) const {
   if (passphrase.empty()) return deriveByHashing(passphrase, keyLength);
   GcryptLibrary::initialise();
   if (type != Type::Simple && salt.size() != kSaltLength) throw OpenPgpError("The string-to-key salt is not 8 octets");
@@ -96,7 +96,7 @@ GcryptSecret OpenPgpS2k::deriveKey(std::string_view passphrase, std::size_t keyL
     kdf = GCRY_KDF_ITERSALTED_S2K;
     iterations = static_cast<unsigned long>(iterationCount());
   }
-  GcryptSecret key(keyLength);
+  WipedBytes key(keyLength);
   GcryptLibrary::check(gcry_kdf_derive(passphrase.data(), passphrase.size(), kdf, gcryptHash(hashAlgorithm),
                                        type == Type::Simple ? nullptr : salt.data(), salt.size(), iterations,
                                        key.size(), key.data()),
@@ -104,7 +104,7 @@ GcryptSecret OpenPgpS2k::deriveKey(std::string_view passphrase, std::size_t keyL
   return key;
 }
 
-GcryptSecret OpenPgpS2k::deriveByHashing(std::string_view passphrase, std::size_t keyLength) const {
+WipedBytes OpenPgpS2k::deriveByHashing(std::string_view passphrase, std::size_t keyLength) const {
   GcryptLibrary::initialise();
   if (type != Type::Simple && salt.size() != kSaltLength) throw OpenPgpError("The string-to-key salt is not 8 octets");
   const int hash = gcryptHash(hashAlgorithm);
@@ -119,13 +119,13 @@ GcryptSecret OpenPgpS2k::deriveByHashing(std::string_view passphrase, std::size_
   const std::size_t unitLength = static_cast<std::size_t>(dataLength);
   std::size_t repeats = 1;
   if (unitLength > 0 && unitLength < 4096) repeats = 4096 / unitLength;
-  GcryptSecret block(unitLength * repeats);
+  WipedBytes block(unitLength * repeats);
   for (std::size_t r = 0; r < repeats; ++r) {
     std::copy(saltPart.begin(), saltPart.end(), block.data() + r * unitLength);
     std::copy(passphrase.begin(), passphrase.end(), block.data() + r * unitLength + saltPart.size());
   }
 
-  GcryptSecret key(keyLength);
+  WipedBytes key(keyLength);
   // Each further digest of a longer key starts with one more zero octet (RFC 4880 3.7.1.1).
   for (std::size_t done = 0, pass = 0; done < keyLength; ++pass) {
     HashContext context(hash);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/openpgp/GcryptSecret.h"
+#include "data/openpgp/WipedBytes.h"
 
 namespace brelunt {
 
@@ -34,10 +34,10 @@ public:
 
   // The key of keyLength octets for the passphrase. Uses libgcrypt's key derivation; the empty
   // passphrase, which that refuses, is derived by deriveByHashing.
-  GcryptSecret deriveKey(std::string_view passphrase, std::size_t keyLength) const;
+  WipedBytes deriveKey(std::string_view passphrase, std::size_t keyLength) const;
 
   // The same key computed from the hash functions directly (RFC 4880 3.7.1); any passphrase.
-  GcryptSecret deriveByHashing(std::string_view passphrase, std::size_t keyLength) const;
+  WipedBytes deriveByHashing(std::string_view passphrase, std::size_t keyLength) const;
 };
 
 }  // namespace brelunt

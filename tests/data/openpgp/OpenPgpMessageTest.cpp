@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/openpgp/GcryptCipher.h"
-#include "data/openpgp/GcryptSecret.h"
 #include "data/openpgp/OpenPgpAlgorithm.h"
 #include "data/openpgp/OpenPgpError.h"
 #include "data/openpgp/OpenPgpS2k.h"
+#include "data/openpgp/WipedBytes.h"
 
 namespace brelunt {
 namespace {
@@ -55,7 +55,7 @@ OpenPgpS2k iteratedS2k(int hash) {
   return s2k;
 }
 
-std::string cfbEncrypt(int cipherId, const GcryptSecret& key, std::string data) {
+std::string cfbEncrypt(int cipherId, const WipedBytes& key, std::string data) {
   GcryptCipher cipher(OpenPgpAlgorithm::cipher(cipherId)->gcryptId, key, false);
   cipher.encrypt(data.data(), data.size());
   return data;
@@ -63,17 +63,17 @@ std::string cfbEncrypt(int cipherId, const GcryptSecret& key, std::string data) 
 
 // A passphrase session-key packet; with a session key, that key is stored encrypted in it.
 std::string sessionPacket(int cipherId, const OpenPgpS2k& s2k, const std::string& passphrase,
-                          const GcryptSecret* sessionKey = nullptr, int sessionCipherId = 0) {
+                          const WipedBytes* sessionKey = nullptr, int sessionCipherId = 0) {
   std::string body = std::string("\x04", 1) + static_cast<char>(cipherId) + s2k.write();
   if (sessionKey) {
-    const GcryptSecret s2kKey = s2k.deriveKey(passphrase, OpenPgpAlgorithm::cipher(cipherId)->keyLength);
+    const WipedBytes s2kKey = s2k.deriveKey(passphrase, OpenPgpAlgorithm::cipher(cipherId)->keyLength);
     body += cfbEncrypt(cipherId, s2kKey, static_cast<char>(sessionCipherId) + std::string(sessionKey->view()));
   }
   return newPacket(3, body);
 }
 
 // An integrity-protected data packet (version 1) holding the content.
-std::string protectedPacket(int cipherId, const GcryptSecret& key, const std::string& content, int version = 1) {
+std::string protectedPacket(int cipherId, const WipedBytes& key, const std::string& content, int version = 1) {
   const std::size_t blockSize = OpenPgpAlgorithm::cipher(cipherId)->blockSize;
   std::string plain;
   for (std::size_t i = 0; i < blockSize; ++i) plain += static_cast<char>(0x51 + 7 * i);
@@ -88,13 +88,13 @@ std::string protectedPacket(int cipherId, const GcryptSecret& key, const std::st
 // A whole message for "wodospad": AES-128, iterated SHA-256 S2K, no encrypted session key.
 std::string message(const std::string& content) {
   const OpenPgpS2k s2k = iteratedS2k(8);
-  const GcryptSecret key = s2k.deriveKey("wodospad", 16);
+  const WipedBytes key = s2k.deriveKey("wodospad", 16);
   return sessionPacket(7, s2k, "wodospad") + protectedPacket(7, key, content);
 }
 
 TEST(OpenPgpMessage, OpensAnEncryptedSessionKey) {
   const OpenPgpS2k s2k = iteratedS2k(10);
-  const GcryptSecret sessionKey(std::string("0123456789abcdef0123456789ABCDEF"));
+  const WipedBytes sessionKey(std::string("0123456789abcdef0123456789ABCDEF"));
   const std::string packets = sessionPacket(7, s2k, "wodospad", &sessionKey, 9) +
                               protectedPacket(9, sessionKey, literalPacket("hasło", 't', "pw.txt"));
   const OpenPgpMessage::Literal literal = OpenPgpMessage::decrypt(packets, "wodospad");
@@ -107,7 +107,7 @@ TEST(OpenPgpMessage, OpensAnEncryptedSessionKey) {
 TEST(OpenPgpMessage, TriesEverySessionKeyPacket) {
   OpenPgpS2k first = iteratedS2k(2);
   first.salt = "12345678";
-  const GcryptSecret key = first.deriveKey("inna", 32);
+  const WipedBytes key = first.deriveKey("inna", 32);
   const std::string packets = newPacket(10, "PGP") + sessionPacket(9, first, "inna") +
                               sessionPacket(3, iteratedS2k(2), "wodospad", &key, 9) +
                               protectedPacket(9, key, literalPacket("x"));
@@ -158,7 +158,7 @@ TEST(OpenPgpMessage, DemandsOneWellFormedLiteralPacket) {
 
 TEST(OpenPgpMessage, RefusesWhatIsNotAPassphraseMessage) {
   const OpenPgpS2k s2k = iteratedS2k(8);
-  const GcryptSecret key = s2k.deriveKey("wodospad", 16);
+  const WipedBytes key = s2k.deriveKey("wodospad", 16);
   const std::string session = sessionPacket(7, s2k, "wodospad");
   const std::string data = protectedPacket(7, key, literalPacket("x"));
   ASSERT_EQ(OpenPgpMessage::decrypt(session + data, "wodospad").data, "x");

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "data/openpgp/GcryptSecret.h"
 #include "data/openpgp/OpenPgpAlgorithm.h"
 #include "data/openpgp/OpenPgpArmour.h"
 #include "data/openpgp/OpenPgpCfb.h"
 #include "data/openpgp/OpenPgpPacketReader.h"
 #include "data/openpgp/OpenPgpS2k.h"
+#include "data/openpgp/WipedBytes.h"
 #include "util/CodePage1250.h"
 
 namespace brelunt {
@@ -61,7 +61,7 @@ std::string decryptedLiteralPacket(const std::string& packets, const std::string
   s2k.hashAlgorithm = 2;
   s2k.salt = packets.substr(6, 8);
   const OpenPgpAlgorithm::Cipher cast5 = *OpenPgpAlgorithm::cipher(3);
-  const GcryptSecret key = s2k.deriveKey(passphrase, cast5.keyLength);
+  const WipedBytes key = s2k.deriveKey(passphrase, cast5.keyLength);
   const std::string decrypted = OpenPgpCfb::decrypt(cast5, key, std::string_view(packets).substr(19), true);
   EXPECT_TRUE(OpenPgpCfb::quickCheck(decrypted, 8));
   return decrypted.substr(10);
@@ -239,7 +239,7 @@ TEST(PasswordCipher, WrongPassphrasePassingTheQuickCheckIsRefused) {
   int found = 0;
   for (int n = 0; n < 4'000'000 && found < 2; ++n) {
     const std::string candidate = "wrong" + std::to_string(n);
-    const GcryptSecret key = s2k.deriveKey(candidate, cast5.keyLength);
+    const WipedBytes key = s2k.deriveKey(candidate, cast5.keyLength);
     // Only the prefix matters for the quick check.
     if (!OpenPgpCfb::quickCheck(OpenPgpCfb::decrypt(cast5, key, encrypted.substr(0, 10), true), 8)) continue;
     ++found;

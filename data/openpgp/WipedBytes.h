@@ -8,15 +8,15 @@ namespace brelunt {
 
 // A fixed-size buffer for key material, wiped when it goes away. Moving hands the buffer over
 // without copying it; copying is not allowed.
-class GcryptSecret {
+class WipedBytes {
 public:
-  explicit GcryptSecret(std::size_t size = 0);
-  explicit GcryptSecret(std::string_view octets);
-  GcryptSecret(GcryptSecret&& other) noexcept;
-  GcryptSecret& operator=(GcryptSecret&& other) noexcept;
-  GcryptSecret(const GcryptSecret&) = delete;
-  GcryptSecret& operator=(const GcryptSecret&) = delete;
-  ~GcryptSecret();
+  explicit WipedBytes(std::size_t size = 0);
+  explicit WipedBytes(std::string_view octets);
+  WipedBytes(WipedBytes&& other) noexcept;
+  WipedBytes& operator=(WipedBytes&& other) noexcept;
+  WipedBytes(const WipedBytes&) = delete;
+  WipedBytes& operator=(const WipedBytes&) = delete;
+  ~WipedBytes();
 
   unsigned char* data() { return bytes_.data(); }
   const unsigned char* data() const { return bytes_.data(); }
