@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/firebird/FbClient.h"
+#include "data/firebird/FbDisposable.h"
 #include "util/CodePage1250.h"
 
 namespace brelunt {
@@ -31,11 +32,9 @@ DbError DbError::fromStatus(Firebird::IStatus* status) {
 }
 
 DbError DbError::fromVector(const std::intptr_t* vector) {
-  Firebird::IStatus* status = FbClient::master()->getStatus();
+  const FbDisposable<Firebird::IStatus> status(FbClient::master()->getStatus());
   status->setErrors(vector);
-  DbError error = fromStatus(status);
-  status->dispose();
-  return error;
+  return fromStatus(status.get());
 }
 
 DbError DbError::unknownField(const std::string& name) {
@@ -69,11 +68,9 @@ DbError DbError::transliteration(const std::string& what) {
 
 DbError DbError::usage(long errorCode, const std::string& text) {
   const std::intptr_t vector[] = {isc_arg_gds, errorCode, isc_arg_end};
-  Firebird::IStatus* status = FbClient::master()->getStatus();
+  const FbDisposable<Firebird::IStatus> status(FbClient::master()->getStatus());
   status->setErrors(vector);
-  const int sqlCode = FbClient::sqlCode(status->getErrors());
-  status->dispose();
-  return DbError(sqlCode, errorCode, text);
+  return DbError(FbClient::sqlCode(status->getErrors()), errorCode, text);
 }
 
 }  // namespace brelunt

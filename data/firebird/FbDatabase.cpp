@@ -10,6 +10,8 @@
 
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
+#include "data/firebird/FbDisposable.h"
+#include "data/firebird/FbRef.h"
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
@@ -29,42 +31,37 @@ struct FbDatabase::Impl {
   std::optional<DbError> lostBy;
 
   // The connection parameters as a database parameter block.
-  Firebird::IXpbBuilder* buildDpb(FbStatus& status, const std::string* defaultCharset) const {
-    Firebird::IXpbBuilder* dpb =
-        FbClient::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-    try {
-      for (const std::string& line : params) {
-        const std::size_t eq = line.find('=');
-        const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
-        if (key.empty() && eq == std::string::npos) continue;  // a blank line
-        if (eq == std::string::npos) {
-          throw DbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
-        }
-        // The server compares names and passwords as the original client sent them: code page 1250.
-        // Both copies of the value are wiped: one of them is the password.
-        std::string raw = line.substr(eq + 1);
-        WipeOnExit wipeRaw(raw);
-        std::string value = CodePage1250::fromUtf8(raw);
-        WipeOnExit wipeValue(value);
-        if (key == "USER_NAME") {
-          dpb->insertString(&status, isc_dpb_user_name, value.c_str());
-        } else if (key == "PASSWORD") {
-          dpb->insertString(&status, isc_dpb_password, value.c_str());
-        } else if (key == "LC_CTYPE") {
-          dpb->insertString(&status, isc_dpb_lc_ctype, value.c_str());
-        } else if (key == "SQL_ROLE_NAME") {
-          dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
-        } else {
-          throw DbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
-        }
+  FbDisposable<Firebird::IXpbBuilder> buildDpb(FbStatus& status, const std::string* defaultCharset) const {
+    FbDisposable<Firebird::IXpbBuilder> dpb(
+        FbClient::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    for (const std::string& line : params) {
+      const std::size_t eq = line.find('=');
+      const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
+      if (key.empty() && eq == std::string::npos) continue;  // a blank line
+      if (eq == std::string::npos) {
+        throw DbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
       }
-      if (defaultCharset) {
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&status, isc_dpb_set_db_charset, defaultCharset->c_str());
+      // The server compares names and passwords as the original client sent them: code page 1250.
+      // Both copies of the value are wiped: one of them is the password.
+      std::string raw = line.substr(eq + 1);
+      WipeOnExit wipeRaw(raw);
+      std::string value = CodePage1250::fromUtf8(raw);
+      WipeOnExit wipeValue(value);
+      if (key == "USER_NAME") {
+        dpb->insertString(&status, isc_dpb_user_name, value.c_str());
+      } else if (key == "PASSWORD") {
+        dpb->insertString(&status, isc_dpb_password, value.c_str());
+      } else if (key == "LC_CTYPE") {
+        dpb->insertString(&status, isc_dpb_lc_ctype, value.c_str());
+      } else if (key == "SQL_ROLE_NAME") {
+        dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
+      } else {
+        throw DbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
       }
-    } catch (...) {
-      dpb->dispose();
-      throw;
+    }
+    if (defaultCharset) {
+      dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+      dpb->insertString(&status, isc_dpb_set_db_charset, defaultCharset->c_str());
     }
     return dpb;
   }
@@ -77,30 +74,18 @@ struct FbDatabase::Impl {
       ~WipePassword() { impl.wipePassword(); }
     } wipeParams{*this};
     FbStatus status;
-    Firebird::IXpbBuilder* dpb = buildDpb(status, defaultCharset);
-    try {
-      Firebird::IProvider* provider = FbClient::master()->getDispatcher();
-      const unsigned length = dpb->getBufferLength(&status);
-      const unsigned char* buffer = dpb->getBuffer(&status);
-      // The builder's own storage, which it hands out read-only.
-      struct WipeBlock {
-        const unsigned char* buffer;
-        unsigned length;
-        ~WipeBlock() { explicit_bzero(const_cast<unsigned char*>(buffer), length); }
-      } wipeDpb{buffer, length};
-      try {
-        attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
-                                    : provider->attachDatabase(&status, name.c_str(), length, buffer);
-      } catch (...) {
-        provider->release();
-        throw;
-      }
-      provider->release();
-    } catch (...) {
-      dpb->dispose();
-      throw;
-    }
-    dpb->dispose();
+    const FbDisposable<Firebird::IXpbBuilder> dpb = buildDpb(status, defaultCharset);
+    const FbRef<Firebird::IProvider> provider(FbClient::master()->getDispatcher());
+    const unsigned length = dpb->getBufferLength(&status);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    // The builder's own storage, which it hands out read-only.
+    struct WipeBlock {
+      const unsigned char* buffer;
+      unsigned length;
+      ~WipeBlock() { explicit_bzero(const_cast<unsigned char*>(buffer), length); }
+    } wipeDpb{buffer, length};
+    attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
+                                : provider->attachDatabase(&status, name.c_str(), length, buffer);
     ++serial;
   }
 

@@ -14,6 +14,7 @@
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbRef.h"
 #include "data/firebird/FbStatement.h"
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
@@ -122,12 +123,12 @@ struct FbQuery::Impl : FbTransaction::Client {
   }
 
   // The input message: each parameter goes as the type it was given.
-  Firebird::IMessageMetadata* buildInput(FbStatus& status, std::vector<unsigned char>& buffer) {
-    if (params.empty()) return nullptr;
-    Firebird::IMetadataBuilder* builder =
-        FbClient::master()->getMetadataBuilder(&status, static_cast<unsigned>(params.size()));
-    Firebird::IMessageMetadata* meta = nullptr;
-    try {
+  FbRef<Firebird::IMessageMetadata> buildInput(FbStatus& status, std::vector<unsigned char>& buffer) {
+    if (params.empty()) return FbRef<Firebird::IMessageMetadata>();
+    FbRef<Firebird::IMessageMetadata> meta;
+    {
+      const FbRef<Firebird::IMetadataBuilder> builder(
+          FbClient::master()->getMetadataBuilder(&status, static_cast<unsigned>(params.size())));
       for (unsigned i = 0; i < params.size(); ++i) {
         const Param& p = params[i];
         if (p.kind == Param::Kind::Text) {
@@ -140,31 +141,22 @@ struct FbQuery::Impl : FbTransaction::Client {
           builder->setScale(&status, i, 0);
         }
       }
-      meta = builder->getMetadata(&status);
-    } catch (...) {
-      builder->release();
-      throw;
+      meta.reset(builder->getMetadata(&status));
     }
-    builder->release();
-    try {
-      buffer.assign(meta->getMessageLength(&status), 0);
-      for (unsigned i = 0; i < params.size(); ++i) {
-        const Param& p = params[i];
-        unsigned char* data = buffer.data() + meta->getOffset(&status, i);
-        ISC_SHORT* null = reinterpret_cast<ISC_SHORT*>(buffer.data() + meta->getNullOffset(&status, i));
-        *null = p.kind == Param::Kind::Null ? -1 : 0;
-        if (p.kind == Param::Kind::Text) {
-          const ISC_USHORT length = static_cast<ISC_USHORT>(p.text.size());
-          std::memcpy(data, &length, sizeof length);
-          std::memcpy(data + sizeof length, p.text.data(), p.text.size());
-        } else if (p.kind == Param::Kind::Integer) {
-          const ISC_LONG value = p.integer;
-          std::memcpy(data, &value, sizeof value);
-        }
+    buffer.assign(meta->getMessageLength(&status), 0);
+    for (unsigned i = 0; i < params.size(); ++i) {
+      const Param& p = params[i];
+      unsigned char* data = buffer.data() + meta->getOffset(&status, i);
+      ISC_SHORT* null = reinterpret_cast<ISC_SHORT*>(buffer.data() + meta->getNullOffset(&status, i));
+      *null = p.kind == Param::Kind::Null ? -1 : 0;
+      if (p.kind == Param::Kind::Text) {
+        const ISC_USHORT length = static_cast<ISC_USHORT>(p.text.size());
+        std::memcpy(data, &length, sizeof length);
+        std::memcpy(data + sizeof length, p.text.data(), p.text.size());
+      } else if (p.kind == Param::Kind::Integer) {
+        const ISC_LONG value = p.integer;
+        std::memcpy(data, &value, sizeof value);
       }
-    } catch (...) {
-      meta->release();
-      throw;
     }
     return meta;
   }
@@ -175,17 +167,17 @@ struct FbQuery::Impl : FbTransaction::Client {
     FbTransaction& tra = FbTransaction::requireActive(transaction);
     FbStatus status(database);
     std::vector<unsigned char> inBuffer;
-    Firebird::IMessageMetadata* input = buildInput(status, inBuffer);
+    const FbRef<Firebird::IMessageMetadata> input = buildInput(status, inBuffer);
     try {
       Firebird::IStatement* handle = statement->handle();
       if (statement->hasCursor()) {
-        cursor = handle->openCursor(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
+        cursor = handle->openCursor(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr,
                                     statement->output(), 0);
       } else {
         // A statement without a cursor (EXECUTE PROCEDURE with outputs) gives at most one row.
         Row row;
         row.data.assign(statement->outputLength(), 0);
-        handle->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr, statement->output(),
+        handle->execute(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr, statement->output(),
                         row.data.data());
         if (!statement->fields().empty()) {
           readBlobs(status, tra, row);
@@ -193,11 +185,9 @@ struct FbQuery::Impl : FbTransaction::Client {
         }
       }
     } catch (...) {
-      if (input) input->release();
       closeResult();
       throw;
     }
-    if (input) input->release();
     open = true;
     openIn = &tra;
     tra.registerClient(this);
@@ -217,24 +207,20 @@ struct FbQuery::Impl : FbTransaction::Client {
       if (slot < 0 || FbValue::isNull(fields[i], row.data.data())) continue;
       ISC_QUAD id;
       std::memcpy(&id, row.data.data() + fields[i].offset, sizeof id);
-      Firebird::IBlob* blob = liveAttachment()->openBlob(&status, tra.handle(), &id, 0, nullptr);
+      FbRef<Firebird::IBlob> blob(liveAttachment()->openBlob(&status, tra.handle(), &id, 0, nullptr));
       std::string text;
-      try {
-        char segment[32768];
-        for (;;) {
-          unsigned length = 0;
-          const int result = blob->getSegment(&status, sizeof segment, segment, &length);
-          if (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT) {
-            text.append(segment, length);
-          } else {
-            break;
-          }
+      char segment[32768];
+      for (;;) {
+        unsigned length = 0;
+        const int result = blob->getSegment(&status, sizeof segment, segment, &length);
+        if (result == Firebird::IStatus::RESULT_OK || result == Firebird::IStatus::RESULT_SEGMENT) {
+          text.append(segment, length);
+        } else {
+          break;
         }
-        blob->close(&status);
-      } catch (...) {
-        blob->release();
-        throw;
       }
+      blob->close(&status);
+      blob.take();  // closing released it
       row.blobs[slot] = std::move(text);
     }
   }
@@ -360,18 +346,12 @@ void FbQuery::execSQL() {
   FbTransaction& tra = FbTransaction::requireActive(impl_->transaction);
   FbStatus status(impl_->database);
   std::vector<unsigned char> inBuffer;
-  Firebird::IMessageMetadata* input = impl_->buildInput(status, inBuffer);
+  const FbRef<Firebird::IMessageMetadata> input = impl_->buildInput(status, inBuffer);
   const FbStatement& statement = *impl_->statement;
   std::vector<unsigned char> outBuffer(statement.outputLength(), 0);
   const bool withOutput = !statement.fields().empty();
-  try {
-    statement.handle()->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
-                                withOutput ? statement.output() : nullptr, withOutput ? outBuffer.data() : nullptr);
-  } catch (...) {
-    if (input) input->release();
-    throw;
-  }
-  if (input) input->release();
+  statement.handle()->execute(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr,
+                              withOutput ? statement.output() : nullptr, withOutput ? outBuffer.data() : nullptr);
 }
 
 void FbQuery::close() { impl_->closeResult(); }

@@ -11,6 +11,7 @@
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbQuery.h"
+#include "data/firebird/FbRef.h"
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
 #include "util/CodePage1250.h"
@@ -120,47 +121,31 @@ void FbStoredProc::execProc() {
     }
   }
   FbStatus status(impl_->database);
-  Firebird::IMessageMetadata* input = nullptr;
+  FbRef<Firebird::IMessageMetadata> input;
   std::vector<unsigned char> inBuffer;
   if (impl_->inputCount > 0) {
-    Firebird::IMetadataBuilder* builder = FbClient::master()->getMetadataBuilder(&status, impl_->inputCount);
-    try {
-      for (unsigned i = 0; i < impl_->inputCount; ++i) {
-        builder->setType(&status, i, SQL_LONG + 1);
-        builder->setLength(&status, i, sizeof(ISC_LONG));
-        builder->setScale(&status, i, 0);
-      }
-      input = builder->getMetadata(&status);
-    } catch (...) {
-      builder->release();
-      throw;
+    const FbRef<Firebird::IMetadataBuilder> builder(
+        FbClient::master()->getMetadataBuilder(&status, impl_->inputCount));
+    for (unsigned i = 0; i < impl_->inputCount; ++i) {
+      builder->setType(&status, i, SQL_LONG + 1);
+      builder->setLength(&status, i, sizeof(ISC_LONG));
+      builder->setScale(&status, i, 0);
     }
-    builder->release();
-  }
-  Firebird::IMessageMetadata* output = nullptr;
-  try {
-    if (input) {
-      inBuffer.assign(input->getMessageLength(&status), 0);
-      for (unsigned i = 0; i < impl_->inputCount; ++i) {
-        const bool set = i < impl_->params.size() && impl_->params[i];
-        const ISC_SHORT null = set ? 0 : -1;
-        const ISC_LONG value = set ? *impl_->params[i] : 0;
-        std::memcpy(inBuffer.data() + input->getNullOffset(&status, i), &null, sizeof null);
-        std::memcpy(inBuffer.data() + input->getOffset(&status, i), &value, sizeof value);
-      }
+    input.reset(builder->getMetadata(&status));
+    inBuffer.assign(input->getMessageLength(&status), 0);
+    for (unsigned i = 0; i < impl_->inputCount; ++i) {
+      const bool set = i < impl_->params.size() && impl_->params[i];
+      const ISC_SHORT null = set ? 0 : -1;
+      const ISC_LONG value = set ? *impl_->params[i] : 0;
+      std::memcpy(inBuffer.data() + input->getNullOffset(&status, i), &null, sizeof null);
+      std::memcpy(inBuffer.data() + input->getOffset(&status, i), &value, sizeof value);
     }
-    output = impl_->statement->getOutputMetadata(&status);
-    std::vector<unsigned char> outBuffer(output->getMessageLength(&status), 0);
-    const bool hasOutput = output->getCount(&status) > 0;
-    impl_->statement->execute(&status, tra.handle(), input, input ? inBuffer.data() : nullptr,
-                              hasOutput ? output : nullptr, hasOutput ? outBuffer.data() : nullptr);
-  } catch (...) {
-    if (input) input->release();
-    if (output) output->release();
-    throw;
   }
-  if (input) input->release();
-  output->release();
+  const FbRef<Firebird::IMessageMetadata> output(impl_->statement->getOutputMetadata(&status));
+  std::vector<unsigned char> outBuffer(output->getMessageLength(&status), 0);
+  const bool hasOutput = output->getCount(&status) > 0;
+  impl_->statement->execute(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr,
+                            hasOutput ? output.get() : nullptr, hasOutput ? outBuffer.data() : nullptr);
 }
 
 }  // namespace brelunt
