@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 
 namespace brelunt {
 

@@ -40,11 +40,11 @@
 #include <vector>
 
 #include "app/WinMain.h"
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
 #include "data/IniFile.h"
-#include "data/PasswordCipher.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "db/DemoData.h"
 #include "db/SchemaScript.h"
 #include "util/AppPaths.h"

@@ -2,10 +2,10 @@
 
 #include <ibase.h>
 
-#include "data/FbError.h"
-#include "data/FbQuery.h"
-#include "data/FbStoredProc.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbStoredProc.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/TerminationSignal.h"
 #include "util/Text.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 int requireField(const FbQuery& query, const std::string& field) {
   const int index = query.fieldIndex(field);
-  if (index < 0) throw FbError::unknownField(field);
+  if (index < 0) throw DbError::unknownField(field);
   return index;
 }
 
@@ -72,7 +72,7 @@ void QueryHelpers::SetProcParamAsInteger(FbStoredProc& proc, int index, std::int
 void QueryHelpers::ExecStoredProc(FbStoredProc& proc) {
   TerminationSignal::throwIfReceived();
   FbTransaction* transaction = proc.transaction();
-  if (!transaction) throw FbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
+  if (!transaction) throw DbError::usage(isc_bad_trans_handle, "The stored procedure has no transaction");
   if (transaction->active()) transaction->commit();
   transaction->start();
   proc.close();

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
-#include "data/GcryptLibrary.h"
 #include "data/IniFile.h"
-#include "data/PasswordCipher.h"
+#include "data/firebird/DbError.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "util/CoreDumps.h"
 #include "util/FileIo.h"
 #include "util/Text.h"
 #include "util/UserInterface.h"
+#include "util/WipeOnExit.h"
 
 namespace brelunt {
 
@@ -31,7 +31,7 @@ bool isFile(const std::string& path) {
 // password that stays is the one the connection wipes after its attempt.
 std::vector<std::string> connectionParams(const std::string& password) {
   std::string trimmed = Text::trim(password);
-  GcryptLibrary::WipeOnExit wipeTrimmed(trimmed);
+  WipeOnExit wipeTrimmed(trimmed);
   std::string line;
   line.reserve(sizeof "password=" + trimmed.size());
   line.append("password=").append(trimmed);
@@ -78,7 +78,7 @@ void TDataModuleTervol::startUp() {
   }
 
   std::string password;
-  GcryptLibrary::WipeOnExit wipePassword(password);
+  WipeOnExit wipePassword(password);
   try {
     password = PasswordCipher::DecryptPassword(FileIo::read(pswPath, kMaxPasswordFileSize), passphrase_);
   } catch (const PasswordFileError&) {
@@ -114,7 +114,7 @@ void TDataModuleTervol::recoverPassword() {
   request.userEnabled = false;
   request.passwordMaxLength = 25;
   PasswordDialogResult answer = ui_.passwordDialog(request);
-  GcryptLibrary::WipeOnExit wipeAnswer(answer.password);
+  WipeOnExit wipeAnswer(answer.password);
   if (!answer.accepted) return;
 
   // Readable by its owner only; the old file stays whole until the new one is written.

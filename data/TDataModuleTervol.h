@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "data/FbDatabase.h"
-#include "data/FbStoredProc.h"
-#include "data/FbTransaction.h"
 #include "data/QueryHelpers.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbStoredProc.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/AppPaths.h"
 
 namespace brelunt {

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/Clock.h"
 
 namespace brelunt {

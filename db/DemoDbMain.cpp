@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "data/FbDatabase.h"
-#include "data/PasswordCipher.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "db/DemoData.h"
 #include "db/SchemaScript.h"
 #include "util/FileIo.h"

@@ -6,11 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/DbError.h"
-#include "data/FbDatabase.h"
-#include "data/FbError.h"
-#include "data/FbStatus.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbStatus.h"
+#include "data/firebird/FbTransaction.h"
 #include "util/CodePage1250.h"
 #include "util/Text.h"
 #include "util/FileIo.h"
@@ -86,10 +85,10 @@ std::vector<std::string> SchemaScript::split(const std::string& script) {
 
 void SchemaScript::run(FbDatabase& database, const std::string& script) {
   const std::vector<std::string> statements = split(script);
-  if (!database.connected()) throw FbError::usage(isc_bad_db_handle, "The script's database is not connected");
+  if (!database.connected()) throw DbError::usage(isc_bad_db_handle, "The script's database is not connected");
   for (const std::string& statement : statements) {
     const std::string sent = CodePage1250::fromUtf8(statement);
-    if (CodePage1250::toUtf8(sent) != statement) throw FbError::transliteration("A statement of the script");
+    if (CodePage1250::toUtf8(sent) != statement) throw DbError::transliteration("A statement of the script");
     FbTransaction transaction(&database);
     transaction.start();
     FbStatus status;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes DecryptPassword for a minute: builds tests/fuzz/DecryptPasswordFuzz.cpp with libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own inside the given build
-# folder, runs it on a copy of the committed seeds and fails on any crash or sanitizer report.
+# Fuzzes DecryptPassword for a minute: configures a clang build with BRELUNT_FUZZ in a folder of
+# its own inside the given build folder, builds the libFuzzer target DecryptPasswordFuzz
+# (tests/fuzz: AddressSanitizer and UndefinedBehaviorSanitizer), runs it on a copy of the committed
+# seeds and fails on any crash or sanitizer report.
 # Usage: scripts/test-extra-fuzz.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,11 +11,12 @@ mkdir -p "$build"
 out=$(cd "$build" && pwd)/fuzz-password-file
 mkdir -p "$out"
 
-sources=("$root"/tests/fuzz/DecryptPasswordFuzz.cpp "$root"/data/PasswordCipher.cpp
-         "$root"/data/OpenPgp*.cpp "$root"/data/Gcrypt*.cpp "$root"/util/CodePage1250.cpp)
 echo "Building the fuzz target in $out"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "${sources[@]}" -lgcrypt -lz -lbz2 -o "$out/DecryptPasswordFuzz"
+cmake -S "$root" -B "$out" -G Ninja -DBRELUNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g -O1" \
+  >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+cmake --build "$out" --target DecryptPasswordFuzz
+fuzzer="$out/tests/fuzz/DecryptPasswordFuzz"
 
 # The fuzzer adds what it finds to its corpus: work on a copy so the committed seeds stay as they are.
 corpus=$(mktemp -d /tmp/brelunt-fuzz-corpus.XXXXXX)
@@ -23,7 +25,7 @@ cp "$root"/tests/fuzz/seeds/* "$corpus"/
 
 log="$out/fuzz.log"
 status=0
-UBSAN_OPTIONS=print_stacktrace=1 "$out/DecryptPasswordFuzz" -max_total_time=60 -timeout=60 -rss_limit_mb=2048 \
+UBSAN_OPTIONS=print_stacktrace=1 "$fuzzer" -max_total_time=60 -timeout=60 -rss_limit_mb=2048 \
   -artifact_prefix="$out/" -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
 
 if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$log"; then

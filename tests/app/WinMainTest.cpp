@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
-#include "data/FbClientLibrary.h"
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
-#include "data/PasswordCipher.h"
 #include "data/TDataModuleTervol.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PermissionsEnforced.h"
 #include "tests/support/ProgramFolder.h"
@@ -110,9 +110,9 @@ TEST(WinMain, MissingClientLibraryRunsThePasswordRecovery) {
   }
 
   struct LibraryName {
-    const std::string installed = FbClientLibrary::libraryName();
-    explicit LibraryName(const std::string& name) { FbClientLibrary::setLibraryName(name); }
-    ~LibraryName() { FbClientLibrary::setLibraryName(installed); }
+    const std::string installed = FbClient::libraryName();
+    explicit LibraryName(const std::string& name) { FbClient::setLibraryName(name); }
+    ~LibraryName() { FbClient::setLibraryName(installed); }
   } missing("libfbclient-not-installed.so.2");
   FbDatabase database;
   database.setDatabaseName(db.path());

@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbStoredProc.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbStoredProc.h"
+#include "data/firebird/FbTransaction.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabase.h"
+#include "util/TerminationSignal.h"
 
 namespace brelunt {
 namespace {
 
 using test::TestDatabase;
+using test::expectPassesInChild;
 using Q = QueryHelpers;
 
 class QueryHelpersTest : public ::testing::Test {
@@ -259,6 +264,22 @@ TEST_F(QueryHelpersTest, ExecStoredProcCommitsItsWork) {
   EXPECT_EQ(Q::FieldAsInteger(query, "pupidharm"), 500);
   EXPECT_EQ(Q::FieldAsInteger(query, "pupidlistap"), 80);
   EXPECT_EQ(Q::FieldAsInteger(query, "puppoczatek"), 59);
+}
+
+// Once the signal is in, the helpers run no further statement.
+TEST(QueryHelpersTermination, StatementsStopOnceTheProgramIsAskedToEnd) {
+  expectPassesInChild([] {
+    TerminationSignal::install();
+    TestDatabase db;
+    FbTransaction transaction(&db.connection());
+    FbQuery query;
+    query.setDatabase(&db.connection());
+    QueryHelpers::SetQuerySQL(query, "SELECT 1 FROM RDB$DATABASE");
+    QueryHelpers::OpenQuery(query, transaction);
+    ::raise(SIGTERM);
+    EXPECT_THROW(QueryHelpers::OpenQuery(query, transaction), TerminationRequested);
+    EXPECT_EQ(TerminationSignal::exitCode(), 128 + SIGTERM);
+  }, std::chrono::seconds(60));
 }
 
 }  // namespace

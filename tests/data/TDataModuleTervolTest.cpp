@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/PasswordCipher.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"

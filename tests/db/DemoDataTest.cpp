@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 #include "tests/support/TestDatabase.h"
 #include "util/CodePage1250.h"
 #include "util/Utf8.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
-#include "data/FbDatabase.h"
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 #include "tests/support/TestDatabase.h"
 
 namespace brelunt {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/PasswordCipher.h"
+#include "data/openpgp/PasswordCipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 #include "tests/support/ProgramFolder.h"
 
-#include "data/PasswordCipher.h"
+#include "data/openpgp/PasswordCipher.h"
 
 namespace brelunt::test {
 

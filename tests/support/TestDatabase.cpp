@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "data/DbError.h"
+#include "data/firebird/DbError.h"
 #include "db/SchemaScript.h"
 #include "tests/support/TempFolder.h"
 

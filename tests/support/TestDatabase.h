@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/FbDatabase.h"
+#include "data/firebird/FbDatabase.h"
 
 namespace brelunt::test {
 

@@ -1,0 +1,208 @@
+#include "data/firebird/FbDatabase.h"
+
+#include <ibase.h>
+#include <firebird/Interface.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "data/firebird/DbError.h"
+#include "data/firebird/FbClient.h"
+#include "data/firebird/FbDisposable.h"
+#include "data/firebird/FbRef.h"
+#include "data/firebird/FbStatementCache.h"
+#include "data/firebird/FbStatus.h"
+#include "data/firebird/FbTransaction.h"
+#include "util/CodePage1250.h"
+#include "util/Text.h"
+#include "util/WipeOnExit.h"
+
+namespace brelunt {
+
+struct FbDatabase::Impl {
+  std::string name;
+  std::vector<std::string> params;
+  Firebird::IAttachment* attachment = nullptr;
+  std::vector<FbTransaction*> transactions;
+  unsigned long long serial = 0;
+  FbStatementCache statements;
+  std::optional<DbError> lostBy;
+
+  // The connection parameters as a database parameter block.
+  FbDisposable<Firebird::IXpbBuilder> buildDpb(FbStatus& status, const std::string* defaultCharset) const {
+    FbDisposable<Firebird::IXpbBuilder> dpb(
+        FbClient::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    for (const std::string& line : params) {
+      const std::size_t eq = line.find('=');
+      const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
+      if (key.empty() && eq == std::string::npos) continue;  // a blank line
+      if (eq == std::string::npos) {
+        throw DbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
+      }
+      // The server compares names and passwords as the original client sent them: code page 1250.
+      // Both copies of the value are wiped: one of them is the password.
+      std::string raw = line.substr(eq + 1);
+      WipeOnExit wipeRaw(raw);
+      std::string value = CodePage1250::fromUtf8(raw);
+      WipeOnExit wipeValue(value);
+      if (key == "USER_NAME") {
+        dpb->insertString(&status, isc_dpb_user_name, value.c_str());
+      } else if (key == "PASSWORD") {
+        dpb->insertString(&status, isc_dpb_password, value.c_str());
+      } else if (key == "LC_CTYPE") {
+        dpb->insertString(&status, isc_dpb_lc_ctype, value.c_str());
+      } else if (key == "SQL_ROLE_NAME") {
+        dpb->insertString(&status, isc_dpb_sql_role_name, value.c_str());
+      } else {
+        throw DbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
+      }
+    }
+    if (defaultCharset) {
+      dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+      dpb->insertString(&status, isc_dpb_set_db_charset, defaultCharset->c_str());
+    }
+    return dpb;
+  }
+
+  void open(const std::string* defaultCharset) {
+    if (attachment) return;
+    // However the attempt ends, the password is wiped from the parameters and the block.
+    struct WipePassword {
+      Impl& impl;
+      ~WipePassword() { impl.wipePassword(); }
+    } wipeParams{*this};
+    FbStatus status;
+    const FbDisposable<Firebird::IXpbBuilder> dpb = buildDpb(status, defaultCharset);
+    const FbRef<Firebird::IProvider> provider(FbClient::master()->getDispatcher());
+    const unsigned length = dpb->getBufferLength(&status);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    // The builder's own storage, which it hands out read-only.
+    struct WipeBlock {
+      const unsigned char* buffer;
+      unsigned length;
+      ~WipeBlock() { explicit_bzero(const_cast<unsigned char*>(buffer), length); }
+    } wipeDpb{buffer, length};
+    attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
+                                : provider->attachDatabase(&status, name.c_str(), length, buffer);
+    ++serial;
+  }
+
+  // Leaves "password=" of the parameters without its value.
+  void wipePassword() noexcept {
+    for (std::string& line : params) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos || Text::upper(Text::trim(line.substr(0, eq))) != "PASSWORD") continue;
+      explicit_bzero(line.data() + eq + 1, line.size() - eq - 1);
+      line.resize(eq + 1);
+    }
+  }
+
+  ~Impl() { wipePassword(); }
+};
+
+FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) {}
+
+FbDatabase::~FbDatabase() {
+  try {
+    disconnect();
+  } catch (const DbError&) {
+    // The attachment is released in any case; a failing detach cannot be reported from here.
+  }
+}
+
+void FbDatabase::setDatabaseName(const std::string& name) { impl_->name = name; }
+const std::string& FbDatabase::databaseName() const { return impl_->name; }
+
+void FbDatabase::setParams(std::vector<std::string> params) {
+  impl_->wipePassword();
+  impl_->params = std::move(params);
+}
+const std::vector<std::string>& FbDatabase::params() const { return impl_->params; }
+
+void FbDatabase::connect() { impl_->open(nullptr); }
+
+void FbDatabase::createDatabase(const std::string& defaultCharset) {
+  if (impl_->attachment) {
+    throw DbError::usage(isc_bad_db_handle, "createDatabase: the connection is already open");
+  }
+  impl_->open(&defaultCharset);
+}
+
+void FbDatabase::disconnect() {
+  if (!impl_->attachment) return;
+  // Rolling back unregisters the transaction, so work on a copy. On a lost connection the rollback
+  // only releases the transaction.
+  const std::vector<FbTransaction*> transactions = impl_->transactions;
+  for (FbTransaction* transaction : transactions) {
+    if (transaction->active()) {
+      try {
+        transaction->rollback();
+      } catch (const DbError&) {
+        // The detach below ends the transaction as well.
+      }
+    }
+  }
+  impl_->transactions.clear();
+  impl_->statements.clear();  // freed while the attachment is there
+  Firebird::IAttachment* attachment = impl_->attachment;
+  impl_->attachment = nullptr;
+  if (impl_->lostBy) {
+    // The server has nothing left to detach from, and asking it could wait for ever.
+    impl_->lostBy.reset();
+    attachment->release();
+    return;
+  }
+  Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
+  attachment->detach(&check);
+  if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
+    DbError error = DbError::fromStatus(&check);
+    attachment->release();
+    check.dispose();
+    throw error;
+  }
+  check.dispose();
+}
+
+bool FbDatabase::connected() const { return impl_->attachment != nullptr; }
+
+void FbDatabase::markLost(const DbError& cause) noexcept {
+  if (!impl_->attachment || impl_->lostBy) return;
+  impl_->lostBy = cause;
+  // Closes the client side of the connection without a word to the server, so that whatever the
+  // client library still sends on it fails at once instead of waiting for an answer.
+  Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
+  impl_->attachment->cancelOperation(&check, fb_cancel_abort);
+  check.dispose();
+}
+
+bool FbDatabase::lost() const { return impl_->lostBy.has_value(); }
+
+const DbError& FbDatabase::lossCause() const {
+  if (!impl_->lostBy) throw DbError::usage(isc_bad_db_handle, "lossCause: the connection is not lost");
+  return *impl_->lostBy;
+}
+
+Firebird::IAttachment* FbDatabase::attachment() const { return impl_->attachment; }
+
+FbStatementCache& FbDatabase::statements() { return impl_->statements; }
+
+unsigned long long FbDatabase::attachmentSerial() const { return impl_->serial; }
+
+bool FbDatabase::onAttachment(unsigned long long serial) const {
+  return connected() && !lost() && impl_->serial == serial;
+}
+
+void FbDatabase::registerTransaction(FbTransaction* transaction) {
+  if (std::find(impl_->transactions.begin(), impl_->transactions.end(), transaction) == impl_->transactions.end()) {
+    impl_->transactions.push_back(transaction);
+  }
+}
+
+void FbDatabase::unregisterTransaction(FbTransaction* transaction) {
+  impl_->transactions.erase(std::remove(impl_->transactions.begin(), impl_->transactions.end(), transaction),
+                            impl_->transactions.end());
+}
+
+}  // namespace brelunt

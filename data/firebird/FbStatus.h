@@ -1,0 +1,27 @@
+#pragma once
+
+#include <firebird/Interface.h>
+
+namespace brelunt {
+
+class FbDatabase;
+
+// The status object handed to libfbclient's interfaces. Every call made with it throws a DbError
+// (SQLCODE, first error code, formatted text) as soon as Firebird reports an error, so callers
+// never test a status themselves. Given the connection the call goes to, an error that says the
+// connection is gone (FbConnectionLoss) marks it lost before the DbError is thrown.
+class FbStatus : public Firebird::BaseStatusWrapper<FbStatus> {
+public:
+  explicit FbStatus(FbDatabase* connection = nullptr);
+  ~FbStatus();
+  FbStatus(const FbStatus&) = delete;
+  FbStatus& operator=(const FbStatus&) = delete;
+
+  // Called by the interfaces' wrappers after each call.
+  static void checkException(FbStatus* status);
+
+private:
+  FbDatabase* connection_;
+};
+
+}  // namespace brelunt
