@@ -7,6 +7,7 @@
 #include "data/firebird/FbStoredProc.h"
 #include "data/firebird/FbTransaction.h"
 #include "util/TerminationSignal.h"
+#include "util/Rstring.h"
 #include "util/Text.h"
 
 namespace brelunt {
@@ -49,7 +50,7 @@ std::string QueryHelpers::FieldAsString(const FbQuery& query, const std::string&
 
 std::string QueryHelpers::FieldAsDateString(const FbQuery& query, const std::string& field) {
   const int index = requireField(query, field);
-  if (query.fieldIsNull(index)) return "1900-01-01";
+  if (query.fieldIsNull(index)) return kNoDate;
   return Text::trim(query.fieldAsText(index));
 }
 

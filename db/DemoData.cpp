@@ -16,6 +16,7 @@
 #include "data/firebird/FbQuery.h"
 #include "data/firebird/FbTransaction.h"
 #include "util/Clock.h"
+#include "util/Rstring.h"
 
 namespace brelunt {
 
@@ -113,7 +114,6 @@ int ageOn(sys_days birth, sys_days day) {
 }
 
 const char* const kOpenEnd = "3000-01-01";
-const char* const kNoDate = "1900-01-01";
 
 // ---------------------------------------------------------------------------------------------
 // Value tables.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 #include "export/LineWriter.h"
 #include "export/RunVariables.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "data/FbQuery.h"
-#include "data/PasswordCipher.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbQuery.h"
+#include "data/openpgp/PasswordCipher.h"
+#include "data/firebird/FbTransaction.h"
 #include "data/TDataModuleTervol.h"
 #include "export/TFormPup.h"
 #include "tests/support/ScriptedUi.h"

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "data/FbDatabase.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbDatabase.h"
+#include "data/firebird/FbTransaction.h"
 #include "db/SchemaScript.h"
 #include "tests/export/ExportHarness.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/FbQuery.h"
-#include "data/FbTransaction.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
 #include "db/DemoData.h"
 #include "tests/support/TestDatabase.h"
 

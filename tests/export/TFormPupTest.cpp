@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/DbError.h"
+#include "data/firebird/DbError.h"
 #include "data/IniFile.h"
 #include "tests/export/ExportHarness.h"
 #include "util/Clock.h"

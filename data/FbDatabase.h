@@ -1,5 +1,0 @@
-#pragma once
-
-// Forwards to the header's place in data/firebird/ for the code that still includes it here;
-// goes once every include names data/firebird/FbDatabase.h.
-#include "data/firebird/FbDatabase.h"
