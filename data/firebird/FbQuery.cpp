@@ -33,9 +33,43 @@ struct Param {
   std::string text;  // code page 1250
 };
 
-struct Row {
-  std::vector<unsigned char> data;
-  std::vector<std::string> blobs;  // texts of the blob fields, read while the transaction ran
+// The rows fetched so far, one after another in one buffer (a result may hold a row for every
+// recipient of an export), with the texts of their blob fields, read while the transaction ran.
+class FetchedRows {
+public:
+  void reset(unsigned width, int blobsPerRow) {
+    width_ = width;
+    blobsPerRow_ = blobsPerRow;
+    data_.clear();
+    blobs_.clear();
+    count_ = 0;
+  }
+  // Room for one more row, zeroed; the pointer holds until the next append.
+  unsigned char* append() {
+    data_.resize(data_.size() + width_);
+    blobs_.resize(blobs_.size() + static_cast<std::size_t>(blobsPerRow_));
+    return data_.data() + static_cast<std::size_t>(count_++) * width_;
+  }
+  void dropLast() {
+    --count_;
+    data_.resize(data_.size() - width_);
+    blobs_.resize(blobs_.size() - static_cast<std::size_t>(blobsPerRow_));
+  }
+  int count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  unsigned char* row(int index) { return data_.data() + static_cast<std::size_t>(index) * width_; }
+  const unsigned char* row(int index) const { return data_.data() + static_cast<std::size_t>(index) * width_; }
+  std::string& blob(int index, int slot) { return blobs_[static_cast<std::size_t>(index * blobsPerRow_ + slot)]; }
+  const std::string& blob(int index, int slot) const {
+    return blobs_[static_cast<std::size_t>(index * blobsPerRow_ + slot)];
+  }
+
+private:
+  unsigned width_ = 0;
+  int blobsPerRow_ = 0;
+  std::vector<unsigned char> data_;
+  std::vector<std::string> blobs_;
+  int count_ = 0;
 };
 
 }  // namespace
@@ -50,7 +84,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   bool open = false;
   Firebird::IResultSet* cursor = nullptr;
   FbTransaction* openIn = nullptr;  // the transaction the result belongs to while it is open
-  std::vector<Row> rows;
+  FetchedRows rows;
   int current = -1;
   bool atEnd = true;
 
@@ -75,7 +109,7 @@ struct FbQuery::Impl : FbTransaction::Client {
     releaseCursor();
     if (openIn) openIn->unregisterClient(this);
     openIn = nullptr;
-    rows.clear();
+    rows.reset(0, 0);
     current = -1;
     atEnd = true;
     open = false;
@@ -170,18 +204,18 @@ struct FbQuery::Impl : FbTransaction::Client {
     const FbRef<Firebird::IMessageMetadata> input = buildInput(status, inBuffer);
     try {
       Firebird::IStatement* handle = statement->handle();
+      rows.reset(statement->outputLength(), statement->blobCount());
       if (statement->hasCursor()) {
         cursor = handle->openCursor(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr,
                                     statement->output(), 0);
       } else {
         // A statement without a cursor (EXECUTE PROCEDURE with outputs) gives at most one row.
-        Row row;
-        row.data.assign(statement->outputLength(), 0);
         handle->execute(&status, tra.handle(), input.get(), input ? inBuffer.data() : nullptr, statement->output(),
-                        row.data.data());
-        if (!statement->fields().empty()) {
-          readBlobs(status, tra, row);
-          rows.push_back(std::move(row));
+                        rows.append());
+        if (statement->fields().empty()) {
+          rows.dropLast();
+        } else {
+          readBlobs(status, tra, rows.count() - 1);
         }
       }
     } catch (...) {
@@ -199,14 +233,13 @@ struct FbQuery::Impl : FbTransaction::Client {
     }
   }
 
-  void readBlobs(FbStatus& status, FbTransaction& tra, Row& row) {
+  void readBlobs(FbStatus& status, FbTransaction& tra, int index) {
     const std::vector<FbField>& fields = statement->fields();
-    row.blobs.resize(statement->blobCount());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const int slot = statement->blobSlot(static_cast<int>(i));
-      if (slot < 0 || FbValue::isNull(fields[i], row.data.data())) continue;
+      if (slot < 0 || FbValue::isNull(fields[i], rows.row(index))) continue;
       ISC_QUAD id;
-      std::memcpy(&id, row.data.data() + fields[i].offset, sizeof id);
+      std::memcpy(&id, rows.row(index) + fields[i].offset, sizeof id);
       FbRef<Firebird::IBlob> blob(liveAttachment()->openBlob(&status, tra.handle(), &id, 0, nullptr));
       std::string text;
       char segment[32768];
@@ -221,7 +254,7 @@ struct FbQuery::Impl : FbTransaction::Client {
       }
       blob->close(&status);
       blob.take();  // closing released it
-      row.blobs[slot] = std::move(text);
+      rows.blob(index, slot) = std::move(text);
     }
   }
 
@@ -229,14 +262,12 @@ struct FbQuery::Impl : FbTransaction::Client {
   bool fetchOne() {
     if (!cursor) return false;
     FbStatus status(database);
-    Row row;
-    row.data.assign(statement->outputLength(), 0);
-    if (cursor->fetchNext(&status, row.data.data()) != Firebird::IStatus::RESULT_OK) {
+    if (cursor->fetchNext(&status, rows.append()) != Firebird::IStatus::RESULT_OK) {
+      rows.dropLast();
       releaseCursor();
       return false;
     }
-    readBlobs(status, *openIn, row);
-    rows.push_back(std::move(row));
+    readBlobs(status, *openIn, rows.count() - 1);
     return true;
   }
 
@@ -256,13 +287,13 @@ struct FbQuery::Impl : FbTransaction::Client {
   // The current row's value of the field, or nullptr when it is NULL or there is no current row.
   const unsigned char* value(const FbField& f) const {
     if (!open || current < 0) return nullptr;
-    const unsigned char* data = rows[current].data.data();
+    const unsigned char* data = rows.row(current);
     return FbValue::isNull(f, data) ? nullptr : data;
   }
 
   const std::string* blobText(int index) const {
     const int slot = statement->blobSlot(index);
-    return slot < 0 ? nullptr : &rows[current].blobs[slot];
+    return slot < 0 ? nullptr : &rows.blob(current, slot);
   }
 
   Param& param(int index) {
@@ -372,7 +403,7 @@ void FbQuery::first() {
 void FbQuery::next() {
   impl_->requireOpen("next");
   if (impl_->current < 0) return;  // an empty result stays at its end
-  if (static_cast<std::size_t>(impl_->current + 1) < impl_->rows.size() || impl_->fetchOne()) {
+  if (impl_->current + 1 < impl_->rows.count() || impl_->fetchOne()) {
     ++impl_->current;
     impl_->atEnd = false;
   } else {
@@ -388,7 +419,7 @@ void FbQuery::last() {
     impl_->current = -1;
     impl_->atEnd = true;
   } else {
-    impl_->current = static_cast<int>(impl_->rows.size()) - 1;
+    impl_->current = impl_->rows.count() - 1;
     impl_->atEnd = false;
   }
 }
