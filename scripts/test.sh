@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command: installs what is needed, builds, starts the Firebird test server, runs every
-# test and stops the server again whatever happened.
+# test, then every test again built with the sanitizers, and stops the server again whatever happened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +19,8 @@ bash scripts/firebird-test-server.sh start
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+# The same tests built with the sanitizers, in a build folder of their own.
+bash scripts/test-sanitized.sh "${BRELUNT_SANITIZE_BUILD_DIR:-$build-asan}" || status=1
 
 for extra in scripts/test-extra-*.sh; do
   [ -e "$extra" ] || continue

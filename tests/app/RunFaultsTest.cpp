@@ -74,6 +74,7 @@ struct ServerRun {
 
   ServerRun(int recipients, const std::string& maxObjects) {
     DemoDataSettings settings;
+    settings.today = "2024-06-15";  // the same rows whatever the day of the run
     settings.pupIdHarm = 5;
     settings.pupIdListaP = 6;
     settings.pupPoczatek = 7;

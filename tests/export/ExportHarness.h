@@ -2,14 +2,13 @@
 
 // A whole export against a fresh embedded database: the files beside a fake executable in a
 // temporary folder (Brelunt.ini naming the database, a Brelunt.psw that does not decrypt, which an
-// embedded connection does not mind), a scripted user interface, and readers for what the export
-// left behind.
+// embedded connection does not mind), a scripted user interface, the clock fixed at one moment, and
+// readers for what the export left behind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,11 @@
 #include "data/firebird/FbTransaction.h"
 #include "data/TDataModuleTervol.h"
 #include "export/TFormPup.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
 #include "util/AppPaths.h"
-#include "util/Clock.h"
 
 namespace brelunt::test {
 
@@ -86,6 +85,11 @@ inline std::string xmllintErrors(const std::string& path) {
 
 class ExportHarness {
 public:
+  // The moment the clock gives while a harness lives: the day the export takes for "today" and the
+  // reading time it writes.
+  static constexpr const char* kToday = "2024-06-15";
+  static constexpr const char* kNow = "2024-06-15 10:30:00";
+
   // The office code "12" (stored as "SR12") and the export position (0, 0, 57). Through the
   // test server the password file holds its password; the embedded engine checks none.
   explicit ExportHarness(TestDatabase::Mode mode = TestDatabase::Mode::Embedded) : db(mode) {
@@ -99,6 +103,7 @@ public:
     writeIni(configured());
   }
 
+  FixedClock fixedClock{kNow};
   TestDatabase db;
   TempFolder dir;
   ScriptedUi ui;
@@ -189,21 +194,5 @@ public:
       db.exec("INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA) " + numbers + "SELECT I, I, 0, 0 FROM N;");
   }
 };
-
-// The file with the moment of CzasOdczytuObiektow replaced by "<time>", after checking its form and
-// that its date is the day of the run.
-inline std::string maskReadingTime(const std::string& text, const std::string& today) {
-  static const std::regex moment("<CzasOdczytuObiektow>(\\d{4}-\\d{2}-\\d{2}) \\d{2}:\\d{2}:\\d{2}</CzasOdczytuObiektow>");
-  std::string out;
-  std::smatch match;
-  std::string rest = text;
-  while (std::regex_search(rest, match, moment)) {
-    const std::string date = match[1].str();
-    if (date != today && date != Clock::today()) ADD_FAILURE() << "reading date " << date << " is not today";
-    out += match.prefix().str() + "<CzasOdczytuObiektow><time></CzasOdczytuObiektow>";
-    rest = match.suffix().str();
-  }
-  return out + rest;
-}
 
 }  // namespace brelunt::test

@@ -72,21 +72,22 @@ TEST(PersonWriterTest, IdentityAccountAndPaymentByTheRules) {
         e("ImieOjca", "Jan"), e("ImieMatki", "Ewa"), e("DataUrodzenia", "1985-03-07"),
         e("RodzajDokumentuTozsamosci", "dowód osobisty"), e("NumerDokumentuTozsamosci", "AB 123"),
         e("NrTelefonu", "601 200"), M, N, bank}},
-      // A decision from today to today; the account loses its blanks, not its hyphen.
+      // A decision from today (the harness's 2024-06-15) to today; the account loses its blanks, not
+      // its hyphen.
       {4, "PESEL, PLEC, STAN, LK, RACHUNEK, KASA", "'0', 1, 11, '9', ' 1 2-3 ', NULL",
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (41, 4, 1, CURRENT_DATE, CURRENT_DATE);",
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (41, 4, 1, '2024-06-15', '2024-06-15');",
        {e("Pesel", "0"), M, e("StanCywilny", "separowany"), T, e("NrKonta", "912-3"), bank}},
       // Decisions that ended yesterday, start tomorrow, or have a NULL bound; no account without lk.
       {5, "PLEC, STAN, LK, RACHUNEK, KASA", "NULL, 11, '', '123', 2",
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (51, 5, 1, CURRENT_DATE - 10, CURRENT_DATE - 1);"
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (52, 5, 1, CURRENT_DATE + 1, CURRENT_DATE + 10);"
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (53, 5, 1, NULL, CURRENT_DATE + 10);"
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (54, 5, 1, CURRENT_DATE - 10, NULL);",
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (51, 5, 1, '2024-06-05', '2024-06-14');"
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (52, 5, 1, '2024-06-16', '2024-06-25');"
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (53, 5, 1, NULL, '2024-06-25');"
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (54, 5, 1, '2024-06-05', NULL);",
        {K, e("StanCywilny", "separowana"), N, e("FormaPlatnosci", "przekaz pocztowy")}},
       // Two decisions in force: one flag. A man with a woman's code: no marital status.
       {6, "PLEC, STAN, LK, KASA", "1, 4, '9', 3",
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (61, 6, 1, CURRENT_DATE - 1, CURRENT_DATE + 1);"
-       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (62, 6, 2, CURRENT_DATE, '3000-01-01');",
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (61, 6, 1, '2024-06-14', '2024-06-16');"
+       "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (62, 6, 2, '2024-06-15', '3000-01-01');",
        {M, T, cash}},
       {7, "PLEC, STAN, KASA", "0, 0, -1", "", {K, N, cash}},
       {8, "PLEC, STAN, KASA", "2, 2, 0", "", {K, N, bank}},

@@ -10,7 +10,6 @@
 #include "data/firebird/DbError.h"
 #include "data/IniFile.h"
 #include "tests/export/ExportHarness.h"
-#include "util/Clock.h"
 #include "util/ConversionError.h"
 
 namespace brelunt {
@@ -30,9 +29,10 @@ std::string lines(std::initializer_list<std::string> items) {
   return text;
 }
 
+// The closing part of a data file of a run at the harness's moment, ExportHarness::kNow.
 std::string metryka(const std::string& kind, int count, int fileNumber) {
   return lines({"\t</Dane>", "\t<Metryka>", "\t\t<KodSystemu>SR/12</KodSystemu>",
-                "\t\t<CzasOdczytuObiektow><time></CzasOdczytuObiektow>",
+                "\t\t<CzasOdczytuObiektow>2024-06-15 10:30:00</CzasOdczytuObiektow>",
                 "\t\t<RodzajPrzesylu>" + kind + "</RodzajPrzesylu>", "\t\t<PoczatekDanych NrCyklu=\"0\" Numer=\"0\"/>",
                 "\t\t<KoniecDanych NrCyklu=\"0\" Numer=\"0\"/>", "\t\t<OstPozLogaZmian NrCyklu=\"0\" Numer=\"0\"/>",
                 "\t\t<LiczbaObiektow>" + std::to_string(count) + "</LiczbaObiektow>",
@@ -64,7 +64,6 @@ TEST(TFormPupTest, SmallFullRunThenEmptyIncrementalRunWriteExactlyTheseFiles) {
   folder.pop_back();
   h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nMaksymalnaLiczbaObiektow=2\nparor_p=" + h.paramFileP() +
              "\nparor_c=" + h.paramFileC() + "\n[Katalog]\nDane=" + folder + "\n");
-  const std::string today = Clock::today();
 
   h.run();
 
@@ -96,8 +95,8 @@ TEST(TFormPupTest, SmallFullRunThenEmptyIncrementalRunWriteExactlyTheseFiles) {
              "\t\t\t<StanCywilny>kawaler</StanCywilny>", "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
              "\t\t\t<FormaPlatnosci>przekaz pocztowy</FormaPlatnosci>", "\t\t</Osoba>"}) +
       metryka("C", 1, 2);
-  EXPECT_EQ(test::maskReadingTime(h.dataFile("OPS12C0-57000001.xml"), today), first);
-  EXPECT_EQ(test::maskReadingTime(h.dataFile("OPS12C0-57000002.xml"), today), second);
+  EXPECT_EQ(h.dataFile("OPS12C0-57000001.xml"), first);
+  EXPECT_EQ(h.dataFile("OPS12C0-57000002.xml"), second);
 
   const std::string paramC =
       lines({R"(<?xml version="1.0" encoding="UTF-8"?>)", "<ParamProcOR>", "\t<NazwaObiektu>Osoba</NazwaObiektu>",
@@ -165,7 +164,6 @@ TEST(TFormPupTest, LineEndsInValuesAndTextInUntypedBlobsWriteThisFile) {
       "|| 'Kowalska', 'Anna' || ASCII_CHAR(10) || 'Maria' || ASCII_CHAR(13) || 'Ewa', x'A3F3649F', 2);"
       "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (1, 1);");
   h.writeIni(h.fullTransfer());
-  const std::string today = Clock::today();
   h.run();
   EXPECT_TRUE(h.ui.shown.empty());
   ASSERT_EQ(h.dataFiles(), (std::vector<std::string>{"OPS12C0-57000001.xml"}));
@@ -177,7 +175,7 @@ TEST(TFormPupTest, LineEndsInValuesAndTextInUntypedBlobsWriteThisFile) {
              "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>", "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>",
              "\t\t</Osoba>"}) +
       metryka("C", 1, 1);
-  EXPECT_EQ(test::maskReadingTime(h.dataFile("OPS12C0-57000001.xml"), today), expected);
+  EXPECT_EQ(h.dataFile("OPS12C0-57000001.xml"), expected);
   EXPECT_EQ(test::xmllintErrors(h.dataFolder() + "OPS12C0-57000001.xml"), "");
 }
 

@@ -2,40 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <utility>
 
 namespace brelunt {
 namespace {
 
+// The expected texts below are written out here, never taken from the tables under test, so that a
+// changed letter in a table fails. Each test walks a range of codes around its table: a code that
+// the expected rows do not name must give the fallback.
+
+std::optional<std::string> textOf(const std::map<int, std::string>& rows, int code) {
+  const auto found = rows.find(code);
+  return found == rows.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
 TEST(ValueTablesTest, MaritalStatusByCodeAndSex) {
-  // Every row of the table is found for its own sex and not for the other one, unless the other
-  // sex has a row of the same code (11 is the only such code).
-  std::set<std::pair<bool, int>> listed;
-  for (const auto& row : ValueTables::maritalStatus()) listed.insert({row.man, row.stan});
-  EXPECT_EQ(listed.size(), 12u);
-  for (const auto& row : ValueTables::maritalStatus()) {
-    const int plec = row.man ? 1 : 2;
-    EXPECT_EQ(ValueTables::MaritalStatusText(plec, row.stan), std::string(row.text));
-    const int other = row.man ? 2 : 1;
-    EXPECT_EQ(ValueTables::MaritalStatusText(other, row.stan).has_value(), row.stan == 11) << row.stan;
+  const std::map<int, std::string> man = {{2, "kawaler"},   {3, "żonaty"},   {5, "rozwiedziony"},
+                                          {8, "wdowiec"},   {9, "konkubent"}, {11, "separowany"}};
+  const std::map<int, std::string> woman = {{1, "panna"}, {4, "zamężna"},   {6, "rozwiedziona"},
+                                            {7, "wdowa"}, {10, "konkubina"}, {11, "separowana"}};
+  for (int stan = -2; stan <= 14; ++stan) {
+    EXPECT_EQ(ValueTables::MaritalStatusText(1, stan), textOf(man, stan)) << stan;
+    for (int plec : {2, 0, -1, 3})  // any sex but 1 is a woman
+      EXPECT_EQ(ValueTables::MaritalStatusText(plec, stan), textOf(woman, stan)) << plec << " " << stan;
   }
-  EXPECT_EQ(ValueTables::MaritalStatusText(1, 3), "żonaty");
-  EXPECT_EQ(ValueTables::MaritalStatusText(0, 4), "zamężna");  // any sex but 1 is a woman
-  EXPECT_EQ(ValueTables::MaritalStatusText(1, 11), "separowany");
-  EXPECT_EQ(ValueTables::MaritalStatusText(2, 11), "separowana");
-  for (int stan : {0, 12, -1}) {
-    EXPECT_FALSE(ValueTables::MaritalStatusText(1, stan).has_value());
-    EXPECT_FALSE(ValueTables::MaritalStatusText(2, stan).has_value());
-  }
+  EXPECT_EQ(ValueTables::maritalStatus().size(), 12u);
 }
 
 TEST(ValueTablesTest, PaymentForm) {
-  const std::pair<int, std::string> cases[] = {
-      {0, "przelew bankowy"}, {1, "w kasie"}, {2, "przekaz pocztowy"}, {3, "w kasie"}, {-1, "w kasie"}};
-  for (const auto& [kasa, text] : cases) EXPECT_EQ(ValueTables::PaymentFormText(kasa), text) << kasa;
+  const std::map<int, std::string> rows = {{0, "przelew bankowy"}, {1, "w kasie"}, {2, "przekaz pocztowy"}};
+  for (int kasa = -2; kasa <= 5; ++kasa)
+    EXPECT_EQ(ValueTables::PaymentFormText(kasa), textOf(rows, kasa).value_or("w kasie")) << kasa;
 }
 
 TEST(ValueTablesTest, Relationship) {
@@ -48,48 +47,60 @@ TEST(ValueTablesTest, Relationship) {
       {0, 2, "", "dziecko znajdujące się pod opieką prawną"},
       {0, 0, "", "dziecko własne"},
       {0, 1, "", "dziecko własne"},
+      {0, 3, "", "dziecko własne"},
+      {0, -1, "", "dziecko własne"},
       {0, 2, "dziecko małżonka", "dziecko małżonka"},
       {0, 0, "dziecko przysposobione", "dziecko przysposobione"},
       {0, 0, "Dziecko przysposobione", "inne"},
       {0, 0, "dziecko, w sprawie którego toczy się postępowanie o przysposobienie",
        "dziecko, w sprawie którego toczy się postępowanie o przysposobienie"},
+      {0, 2, "dziecko własne", "inne"},
       {1, 0, "", "małżonek – rodzic dziecka"},
+      {1, 2, "", "małżonek – rodzic dziecka"},
       {1, 0, "małżonek - rodzic dziecka", "małżonek – rodzic dziecka"},
       {1, 0, "małżonek – rodzic dziecka", "inny"},  // stored with the en dash: no row
       {1, 0, "małżonek - opiekun dziecka", "małżonek – opiekun dziecka"},
       {1, 0, "rodzic dziecka", "małżonek – rodzic dziecka"},
       {1, 0, "sąsiad", "inny"},
-      {3, 301, "", "ojciec"},
       {3, 313, "ignored", "teść"},
-      {3, 319, "", "inni krewni"},
-      {3, 320, "", "inne osoby – brak pokrewieństwa"},
-      {3, 321, "", "inne osoby – brak pokrewieństwa"},
-      {3, 300, "", "inne osoby – brak pokrewieństwa"},
-      {3, 0, "", "inne osoby – brak pokrewieństwa"},
+      {3, 301, "matka", "ojciec"},
       {2, 0, "", std::nullopt},
       {4, 301, "", std::nullopt},
       {-1, 0, "", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ValueTables::RelationshipText(c.typ, c.typ2, c.info), c.text) << c.typ << " " << c.typ2 << " " << c.info;
-  for (const auto& row : ValueTables::otherRelativeByTyp2())
-    EXPECT_EQ(ValueTables::RelationshipText(3, row.code, ""), std::string(row.text));
-  EXPECT_EQ(ValueTables::otherRelativeByTyp2().size(), 20u);
+
+  const std::map<int, std::string> otherRelative = {
+      {301, "ojciec"},  {302, "matka"},    {303, "brat"},    {304, "siostra"},  {305, "dziadek"},
+      {306, "babcia"},  {307, "wnuk"},     {308, "wnuczka"}, {309, "wuj"},      {310, "ciotka"},
+      {311, "kuzyn"},   {312, "kuzynka"},  {313, "teść"},    {314, "teściowa"}, {315, "zięć"},
+      {316, "synowa"},  {317, "ojczym"},   {318, "macocha"}, {319, "inni krewni"},
+      {320, "inne osoby – brak pokrewieństwa"}};
+  for (int typ2 : {-1, 0, 1, 30, 31, 299, 300, 321, 322, 3010})
+    EXPECT_EQ(ValueTables::RelationshipText(3, typ2, ""), "inne osoby – brak pokrewieństwa") << typ2;
+  for (const auto& [typ2, text] : otherRelative) EXPECT_EQ(ValueTables::RelationshipText(3, typ2, ""), text) << typ2;
+
   // The en dash is written as its three UTF-8 bytes.
-  EXPECT_NE(ValueTables::RelationshipText(1, 0, "")->find("\xE2\x80\x93"), std::string::npos);
+  EXPECT_EQ(ValueTables::RelationshipText(1, 0, ""), "ma\xC5\x82\xC5\xBC" "onek \xE2\x80\x93 rodzic dziecka");
+  EXPECT_EQ(ValueTables::RelationshipText(3, 320, ""), "inne osoby \xE2\x80\x93 brak pokrewie\xC5\x84stwa");
 }
 
-TEST(ValueTablesTest, DisabilityDegreeAndDecisionKind) {
-  EXPECT_EQ(ValueTables::DisabilityDegreeText(2), "orzeczenie o umiarkowany stopniu niepełnosprawności");
-  EXPECT_EQ(ValueTables::DisabilityDegreeText(3), "orzeczenie o znacznym stopniu niepełnosprawności");
-  EXPECT_EQ(ValueTables::DisabilityDegreeText(4), "orzeczenie o lekkim stopniu niepełnosprawności");
-  for (int code : {0, 1, 5, -1})
-    EXPECT_EQ(ValueTables::DisabilityDegreeText(code), "orzeczenie o niepełnosprawności") << code;
+TEST(ValueTablesTest, DisabilityDegree) {
+  const std::map<int, std::string> rows = {{1, "orzeczenie o niepełnosprawności"},
+                                           {2, "orzeczenie o umiarkowany stopniu niepełnosprawności"},
+                                           {3, "orzeczenie o znacznym stopniu niepełnosprawności"},
+                                           {4, "orzeczenie o lekkim stopniu niepełnosprawności"}};
+  for (int niepeln = -2; niepeln <= 7; ++niepeln)
+    EXPECT_EQ(ValueTables::DisabilityDegreeText(niepeln), textOf(rows, niepeln).value_or("orzeczenie o niepełnosprawności"))
+        << niepeln;
+}
 
-  for (int typ : {3, 7, 18}) EXPECT_EQ(ValueTables::DecisionKindFixedText(typ), "wstrzymane");
-  for (int typ : {5, 19}) EXPECT_EQ(ValueTables::DecisionKindFixedText(typ), "przywrócone");
-  EXPECT_EQ(ValueTables::DecisionKindFixedText(16), "zmienione");
-  for (int typ : {0, 1, 2, 4, 6, 8, 15, 17, -1}) EXPECT_FALSE(ValueTables::DecisionKindFixedText(typ).has_value()) << typ;
+TEST(ValueTablesTest, DecisionKind) {
+  // Every kind the decision statement lets through (below 20); the others are left to the unpaid-row test.
+  const std::map<int, std::string> fixed = {{3, "wstrzymane"},  {7, "wstrzymane"},  {18, "wstrzymane"},
+                                            {5, "przywrócone"}, {19, "przywrócone"}, {16, "zmienione"}};
+  for (int typ = -2; typ < 20; ++typ) EXPECT_EQ(ValueTables::DecisionKindFixedText(typ), textOf(fixed, typ)) << typ;
   EXPECT_STREQ(ValueTables::decisionInProgress(), "w realizacji");
   EXPECT_STREQ(ValueTables::decisionCompleted(), "zrealizowane");
 }
