@@ -82,7 +82,8 @@ PageCounts pageCounts(brelunt::FbDatabase& database) {
   query.setTransaction(&transaction);
   query.setSQL("SELECT MON$PAGE_WRITES, MON$PAGE_FETCHES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0");
   query.open();
-  const PageCounts counts{static_cast<long long>(query.fieldAsDouble(0)), static_cast<long long>(query.fieldAsDouble(1))};
+  const PageCounts counts{static_cast<long long>(query.fieldAsDouble(0)),
+                          static_cast<long long>(query.fieldAsDouble(1))};
   query.close();
   transaction.commit();
   return counts;
@@ -209,8 +210,8 @@ int exportRun(const std::string& folder) {
   brelunt::WinMain(ui, paths);
   const PageCounts after = pageCounts(monitor);
   monitor.disconnect();
-  writeFile(folder + "/" + kPageCountsFile, std::to_string(after.writes - before.writes) + " " +
-                                                std::to_string(after.fetches - before.fetches) + "\n");
+  writeFile(folder + "/" + kPageCountsFile,
+            std::to_string(after.writes - before.writes) + " " + std::to_string(after.fetches - before.fetches) + "\n");
   return ui.failures == 0 ? 0 : 3;
 }
 
@@ -236,11 +237,10 @@ struct Options {
 void prepareProgramFolder(const std::string& folder, const std::string& database) {
   fs::create_directories(folder + "/dane");
   fs::create_directories(folder + "/Eksport");
-  writeFile(folder + "/Brelunt.ini", "[Baza]\nTervol=" + database +
-                                         "\n\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + folder +
-                                         "/Eksport/paror_c.xml\nparor_p=" + folder +
-                                         "/Eksport/paror_p.xml\nMaksymalnaLiczbaObiektow=100\n\n[Katalog]\nDane=" +
-                                         folder + "/dane/\n");
+  writeFile(folder + "/Brelunt.ini",
+            "[Baza]\nTervol=" + database + "\n\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + folder +
+                "/Eksport/paror_c.xml\nparor_p=" + folder +
+                "/Eksport/paror_p.xml\nMaksymalnaLiczbaObiektow=100\n\n[Katalog]\nDane=" + folder + "/dane/\n");
   writeFile(folder + "/Brelunt.psw", brelunt::PasswordCipher::EncryptPassword(benchPassword(), kPassphrase));
 }
 
@@ -279,8 +279,8 @@ void printHeader() {
 
 void printRow(const Measurement& m) {
   const double persons = static_cast<double>(std::max(1L, m.persons));
-  std::printf("%10ld %12.1f %10.1f %12.1f %12.3f %12lld %14.0f %10.1f\n", m.persons, m.made.seconds,
-              m.exported.seconds, m.persons / m.exported.seconds, 1000.0 * m.exported.seconds / persons, m.pages.writes,
+  std::printf("%10ld %12.1f %10.1f %12.1f %12.3f %12lld %14.0f %10.1f\n", m.persons, m.made.seconds, m.exported.seconds,
+              m.persons / m.exported.seconds, 1000.0 * m.exported.seconds / persons, m.pages.writes,
               m.pages.fetches / persons, m.exported.peakKiB / 1024.0);
   std::fflush(stdout);
 }
@@ -353,10 +353,11 @@ int benchDemo(const Options& options, const std::string& base) {
   std::printf("time per person at %d against %d: %.2fx\n", last.recipients, first.recipients,
               perPersonLast / perPersonFirst);
   const double growth = (last.exported.peakKiB - first.exported.peakKiB) / 1024.0;
-  std::printf("peak memory of the export: %.1f MiB for %d recipients, %.1f MiB for %d: growth %.1f MiB "
-              "(limit %.0f MiB)\n",
-              first.exported.peakKiB / 1024.0, first.recipients, last.exported.peakKiB / 1024.0, last.recipients,
-              growth, options.marginMiB);
+  std::printf(
+      "peak memory of the export: %.1f MiB for %d recipients, %.1f MiB for %d: growth %.1f MiB "
+      "(limit %.0f MiB)\n",
+      first.exported.peakKiB / 1024.0, first.recipients, last.exported.peakKiB / 1024.0, last.recipients, growth,
+      options.marginMiB);
   if (growth > options.marginMiB) {
     std::printf("FAIL: the export's memory grows with the number of persons\n");
     return 1;
@@ -375,7 +376,8 @@ int benchDatabase(const Options& options, const std::string& base) {
 
 int bench(const std::vector<std::string>& args) {
   const Options options = parseOptions(args);
-  if (options.sizes.size() < 2 && options.database.empty()) throw std::invalid_argument("--sizes needs at least two sizes");
+  if (options.sizes.size() < 2 && options.database.empty())
+    throw std::invalid_argument("--sizes needs at least two sizes");
   const std::string base = makeBaseFolder(options);
   int status = 0;
   try {

@@ -20,8 +20,7 @@ public:
   // The key's value, or defaultValue when the file, the section or the key is missing.
   // Throws std::runtime_error when the file is there but cannot be read, is not a regular file or
   // is larger than kMaxFileSize.
-  std::string readString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const;
+  std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
   // Changes or adds the key; adds the section when missing; creates the file when missing.
   // Throws std::runtime_error when the file cannot be read or written; it is then left as it was.

@@ -6,8 +6,8 @@
 #include "data/firebird/FbQuery.h"
 #include "data/firebird/FbStoredProc.h"
 #include "data/firebird/FbTransaction.h"
-#include "util/TerminationSignal.h"
 #include "util/Rstring.h"
+#include "util/TerminationSignal.h"
 #include "util/Text.h"
 
 namespace brelunt {

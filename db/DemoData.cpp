@@ -118,36 +118,58 @@ const char* const kOpenEnd = "3000-01-01";
 // ---------------------------------------------------------------------------------------------
 // Value tables.
 
-const char* const kMaleNames[] = {
-    "Jan",       "Piotr",     "Krzysztof", "Andrzej",    "Tomasz",      "Paweł",      "Michał",
-    "Marcin",    "Łukasz",    "Grzegorz",  "Stanisław",  "Józef",       "Wojciech",   "Zbigniew",
-    "Jerzy",     "Mirosław",  "Bartłomiej", "Mikołaj",   "Jędrzej",     "Przemysław", "Kacper",
-    "Jakub",     "Mateusz",   "Szymon",    "Antoni",     "Wiesław",     "Zdzisław",   "Bolesław"};
+const char* const kMaleNames[] = {"Jan",    "Piotr",    "Krzysztof",  "Andrzej",   "Tomasz",  "Paweł",      "Michał",
+                                  "Marcin", "Łukasz",   "Grzegorz",   "Stanisław", "Józef",   "Wojciech",   "Zbigniew",
+                                  "Jerzy",  "Mirosław", "Bartłomiej", "Mikołaj",   "Jędrzej", "Przemysław", "Kacper",
+                                  "Jakub",  "Mateusz",  "Szymon",     "Antoni",    "Wiesław", "Zdzisław",   "Bolesław"};
 
-const char* const kFemaleNames[] = {
-    "Anna",     "Maria",    "Katarzyna", "Małgorzata", "Agnieszka", "Barbara",   "Ewa",
-    "Krystyna", "Elżbieta", "Zofia",     "Joanna",     "Magdalena", "Jadwiga",   "Teresa",
-    "Bożena",   "Grażyna",  "Urszula",   "Halina",     "Łucja",     "Żaneta",    "Jolanta",
-    "Dorota",   "Wiktoria", "Julia",     "Zuzanna",    "Natalia",   "Aleksandra", "Jagoda"};
+const char* const kFemaleNames[] = {"Anna",    "Maria",    "Katarzyna",  "Małgorzata", "Agnieszka", "Barbara",
+                                    "Ewa",     "Krystyna", "Elżbieta",   "Zofia",      "Joanna",    "Magdalena",
+                                    "Jadwiga", "Teresa",   "Bożena",     "Grażyna",    "Urszula",   "Halina",
+                                    "Łucja",   "Żaneta",   "Jolanta",    "Dorota",     "Wiktoria",  "Julia",
+                                    "Zuzanna", "Natalia",  "Aleksandra", "Jagoda"};
 
 struct Surname {
   const char* male;
   const char* female;
 };
 
-const Surname kSurnames[] = {
-    {"Nowak", "Nowak"},           {"Kowalski", "Kowalska"},       {"Wiśniewski", "Wiśniewska"},
-    {"Wójcik", "Wójcik"},         {"Kowalczyk", "Kowalczyk"},     {"Kamiński", "Kamińska"},
-    {"Lewandowski", "Lewandowska"}, {"Zieliński", "Zielińska"},   {"Szymański", "Szymańska"},
-    {"Woźniak", "Woźniak"},       {"Dąbrowski", "Dąbrowska"},     {"Kozłowski", "Kozłowska"},
-    {"Jankowski", "Jankowska"},   {"Mazur", "Mazur"},             {"Krawczyk", "Krawczyk"},
-    {"Grabowski", "Grabowska"},   {"Pawłowski", "Pawłowska"},     {"Michalski", "Michalska"},
-    {"Król", "Król"},             {"Wieczorek", "Wieczorek"},     {"Jabłoński", "Jabłońska"},
-    {"Wróbel", "Wróbel"},         {"Majewski", "Majewska"},       {"Ołdakowski", "Ołdakowska"},
-    {"Żak", "Żak"},               {"Ślęzak", "Ślęzak"},           {"Gołębiowski", "Gołębiowska"},
-    {"Łuczak", "Łuczak"},         {"Świątek", "Świątek"},         {"Stępień", "Stępień"},
-    {"Sikora", "Sikora"},         {"Bąk", "Bąk"},                 {"Kaczmarek", "Kaczmarek"},
-    {"Piątek", "Piątek"},         {"Górski", "Górska"},           {"Rutkowski", "Rutkowska"}};
+const Surname kSurnames[] = {{"Nowak", "Nowak"},
+                             {"Kowalski", "Kowalska"},
+                             {"Wiśniewski", "Wiśniewska"},
+                             {"Wójcik", "Wójcik"},
+                             {"Kowalczyk", "Kowalczyk"},
+                             {"Kamiński", "Kamińska"},
+                             {"Lewandowski", "Lewandowska"},
+                             {"Zieliński", "Zielińska"},
+                             {"Szymański", "Szymańska"},
+                             {"Woźniak", "Woźniak"},
+                             {"Dąbrowski", "Dąbrowska"},
+                             {"Kozłowski", "Kozłowska"},
+                             {"Jankowski", "Jankowska"},
+                             {"Mazur", "Mazur"},
+                             {"Krawczyk", "Krawczyk"},
+                             {"Grabowski", "Grabowska"},
+                             {"Pawłowski", "Pawłowska"},
+                             {"Michalski", "Michalska"},
+                             {"Król", "Król"},
+                             {"Wieczorek", "Wieczorek"},
+                             {"Jabłoński", "Jabłońska"},
+                             {"Wróbel", "Wróbel"},
+                             {"Majewski", "Majewska"},
+                             {"Ołdakowski", "Ołdakowska"},
+                             {"Żak", "Żak"},
+                             {"Ślęzak", "Ślęzak"},
+                             {"Gołębiowski", "Gołębiowska"},
+                             {"Łuczak", "Łuczak"},
+                             {"Świątek", "Świątek"},
+                             {"Stępień", "Stępień"},
+                             {"Sikora", "Sikora"},
+                             {"Bąk", "Bąk"},
+                             {"Kaczmarek", "Kaczmarek"},
+                             {"Piątek", "Piątek"},
+                             {"Górski", "Górska"},
+                             {"Rutkowski", "Rutkowska"}};
 
 struct Town {
   const char* voivodeship;
@@ -161,46 +183,119 @@ struct Town {
 };
 
 const Town kTowns[] = {
-    {"łódzkie", "Łódź", "Łódź", "Łódź", 90001, 94406, "Łódź",
+    {"łódzkie",
+     "Łódź",
+     "Łódź",
+     "Łódź",
+     90001,
+     94406,
+     "Łódź",
      {"Piotrkowska", "Zgierska", "Gabriela Narutowicza", "Tadeusza Kościuszki", "Stefana Żeromskiego"}},
-    {"małopolskie", "Kraków", "Kraków", "Kraków", 30001, 31999, "Kraków",
+    {"małopolskie",
+     "Kraków",
+     "Kraków",
+     "Kraków",
+     30001,
+     31999,
+     "Kraków",
      {"Floriańska", "Długa", "Wielicka", "Królewska", "Świętego Wawrzyńca"}},
-    {"pomorskie", "Gdańsk", "Gdańsk", "Gdańsk", 80001, 80999, "Gdańsk",
+    {"pomorskie",
+     "Gdańsk",
+     "Gdańsk",
+     "Gdańsk",
+     80001,
+     80999,
+     "Gdańsk",
      {"Długa", "Grunwaldzka", "Juliusza Słowackiego", "Łąkowa", "Chlebnicka"}},
-    {"lubuskie", "Zielona Góra", "Zielona Góra", "Zielona Góra", 65001, 65980, "Zielona Góra",
+    {"lubuskie",
+     "Zielona Góra",
+     "Zielona Góra",
+     "Zielona Góra",
+     65001,
+     65980,
+     "Zielona Góra",
      {"Bohaterów Westerplatte", "Wrocławska", "Jedności", "Sulechowska", "Źródlana"}},
-    {"mazowieckie", "Warszawa", "Warszawa", "Warszawa", 1, 4999, "Warszawa",
+    {"mazowieckie",
+     "Warszawa",
+     "Warszawa",
+     "Warszawa",
+     1,
+     4999,
+     "Warszawa",
      {"Marszałkowska", "Świętokrzyska", "Grójecka", "Puławska", "Żelazna"}},
-    {"wielkopolskie", "Poznań", "Poznań", "Poznań", 60001, 61999, "Poznań",
+    {"wielkopolskie",
+     "Poznań",
+     "Poznań",
+     "Poznań",
+     60001,
+     61999,
+     "Poznań",
      {"Głogowska", "Święty Marcin", "Jarosława Dąbrowskiego", "Półwiejska", "Garbary"}},
-    {"dolnośląskie", "Wrocław", "Wrocław", "Wrocław", 50001, 54999, "Wrocław",
+    {"dolnośląskie",
+     "Wrocław",
+     "Wrocław",
+     "Wrocław",
+     50001,
+     54999,
+     "Wrocław",
      {"Legnicka", "Świdnicka", "Ślężna", "Kazimierza Wielkiego", "Oławska"}},
-    {"podlaskie", "Białystok", "Białystok", "Białystok", 15001, 15999, "Białystok",
+    {"podlaskie",
+     "Białystok",
+     "Białystok",
+     "Białystok",
+     15001,
+     15999,
+     "Białystok",
      {"Lipowa", "Henryka Sienkiewicza", "Mickiewicza", "Świętojańska", "Żelazna"}},
-    {"lubelskie", "Lublin", "Lublin", "Lublin", 20001, 20999, "Lublin",
+    {"lubelskie",
+     "Lublin",
+     "Lublin",
+     "Lublin",
+     20001,
+     20999,
+     "Lublin",
      {"Krakowskie Przedmieście", "Zana", "Łęczyńska", "Narutowicza", "Chodźki"}},
-    {"łódzkie", "zgierski", "Stryków", "Stryków", 95010, 95010, "Stryków",
+    {"łódzkie",
+     "zgierski",
+     "Stryków",
+     "Stryków",
+     95010,
+     95010,
+     "Stryków",
      {"Warszawska", "Kościuszki", "Plac Łódzki", nullptr, nullptr}},
-    {"małopolskie", "wielicki", "Wieliczka", "Wieliczka", 32020, 32020, "Wieliczka",
+    {"małopolskie",
+     "wielicki",
+     "Wieliczka",
+     "Wieliczka",
+     32020,
+     32020,
+     "Wieliczka",
      {"Górnicza", "Reformacka", "Słowackiego", nullptr, nullptr}},
-    {"pomorskie", "gdański", "Pruszcz Gdański", "Pruszcz Gdański", 83000, 83000, "Pruszcz Gdański",
+    {"pomorskie",
+     "gdański",
+     "Pruszcz Gdański",
+     "Pruszcz Gdański",
+     83000,
+     83000,
+     "Pruszcz Gdański",
      {"Grunwaldzka", "Wojska Polskiego", "Kościuszki", nullptr, nullptr}},
     {"lubuskie", "zielonogórski", "Świdnica", "Świdnica", 66008, 66008, "Letnica", {}},
     {"lubelskie", "krasnostawski", "Żółkiewka", "Żółkiewka", 22335, 22335, "Wola Żółkiewska", {}},
     {"śląskie", "żywiecki", "Łękawica", "Łękawica", 34321, 34321, "Łękawica", {}},
     {"mazowieckie", "pruszkowski", "Raszyn", "Raszyn", 5090, 5090, "Sękocin Nowy", {}}};
 
-const char* const kBirthPlaces[] = {"Łódź",      "Kraków",   "Gdańsk",    "Zielona Góra", "Warszawa",
-                                    "Poznań",    "Wrocław",  "Białystok", "Lublin",       "Częstochowa",
-                                    "Piotrków Trybunalski", "Kielce", "Zgierz", "Żyrardów", "Łomża"};
+const char* const kBirthPlaces[] = {
+    "Łódź",      "Kraków", "Gdańsk",      "Zielona Góra",         "Warszawa", "Poznań", "Wrocław",
+    "Białystok", "Lublin", "Częstochowa", "Piotrków Trybunalski", "Kielce",   "Zgierz", "Żyrardów",
+    "Łomża"};
 
 // Sort codes of a few banks, the start of a Polish account number after its check digits.
 const char* const kBankCodes[] = {"10201026", "10901014", "11402004", "12401037",
                                   "10501445", "19401076", "24901044", "10203453"};
 
 // Marital status codes as the case-management application keeps them.
-const int kManStatus[] = {2, 3, 5, 8, 9, 11};      // kawaler, żonaty, rozwiedziony, wdowiec, konkubent, separowany
-const int kWomanStatus[] = {1, 4, 6, 7, 10, 11};   // panna, zamężna, rozwiedziona, wdowa, konkubina, separowana
+const int kManStatus[] = {2, 3, 5, 8, 9, 11};     // kawaler, żonaty, rozwiedziony, wdowiec, konkubent, separowany
+const int kWomanStatus[] = {1, 4, 6, 7, 10, 11};  // panna, zamężna, rozwiedziona, wdowa, konkubina, separowana
 const int kStatusWeights[] = {20, 50, 12, 5, 8, 5};
 
 // Relationship notes of a child link, as the application's clerks type them.
@@ -298,8 +393,7 @@ private:
 };
 
 struct Address {
-  std::optional<std::string> voivodeship, county, commune, postOffice, postalCode, town, street, house, flat,
-      country;
+  std::optional<std::string> voivodeship, county, commune, postOffice, postalCode, town, street, house, flat, country;
 };
 
 struct Person {
@@ -308,18 +402,18 @@ struct Person {
   sys_days birth{};
   std::string surname;
   std::string firstName;
-  std::optional<std::string> secondName, pesel, nip, maidenName, father, mother, birthDate, birthPlace, idCard,
-      phone, accountLead, account;
+  std::optional<std::string> secondName, pesel, nip, maidenName, father, mother, birthDate, birthPlace, idCard, phone,
+      accountLead, account;
   std::optional<std::int32_t> status;
   std::optional<std::int32_t> payment;
-  Address addresses[3];                 // registered, temporary, residence
+  Address addresses[3];  // registered, temporary, residence
 };
 
 // A person linked to the recipient's applications.
 struct Member {
   Person person;
-  int kind = 0;                   // DZIECKO.typ
-  std::optional<int> subKind;     // DZIECKO.typ2
+  int kind = 0;                     // DZIECKO.typ
+  std::optional<int> subKind;       // DZIECKO.typ2
   std::optional<std::string> note;  // DZIECKO.info
 };
 
@@ -340,9 +434,9 @@ public:
                                              std::vector<std::string>{"IDWNIOSEK", "IDBENEF", "DATA"});
     links_ = std::make_unique<Insert>(database, transaction_, "DZIECKO",
                                       std::vector<std::string>{"IDOSOBA", "IDWNIOSEK", "TYP", "TYP2", "INFO"});
-    disabilities_ = std::make_unique<Insert>(
-        database, transaction_, "NIEPELN",
-        std::vector<std::string>{"IDNIEPELN", "IDOSOBA", "NIEPELN", "NIEPELNOD", "NIEPELNDO"});
+    disabilities_ =
+        std::make_unique<Insert>(database, transaction_, "NIEPELN",
+                                 std::vector<std::string>{"IDNIEPELN", "IDOSOBA", "NIEPELN", "NIEPELNOD", "NIEPELNDO"});
     decisions_ = std::make_unique<Insert>(database, transaction_, "ZDARZENIE",
                                           std::vector<std::string>{"IDZDARZENIE", "IDWNIOSEK", "TYP"});
     schedule_ = std::make_unique<Insert>(
@@ -383,11 +477,12 @@ public:
 
 private:
   static std::vector<std::string> personColumns() {
-    std::vector<std::string> columns = {"IDOSOBA", "NAZWISKO", "IMIE",   "IMIE2",  "PESEL", "NIP",
-                                        "RODOWE",  "OJCIEC",   "MATKA",  "DATAUR", "MUR",   "DOWOD",
-                                        "TELEFON", "PLEC",     "STAN",   "KASA",   "LK",    "RACHUNEK"};
+    std::vector<std::string> columns = {"IDOSOBA", "NAZWISKO", "IMIE",  "IMIE2",  "PESEL", "NIP",
+                                        "RODOWE",  "OJCIEC",   "MATKA", "DATAUR", "MUR",   "DOWOD",
+                                        "TELEFON", "PLEC",     "STAN",  "KASA",   "LK",    "RACHUNEK"};
     for (const char* suffix : {"", "T", "P"}) {
-      for (const char* base : {"WOJEW", "POWIAT", "GMINA", "POCZTA", "KOD", "MIASTO", "ULICA", "DOM", "LOKAL", "KRAJ"}) {
+      for (const char* base :
+           {"WOJEW", "POWIAT", "GMINA", "POCZTA", "KOD", "MIASTO", "ULICA", "DOM", "LOKAL", "KRAJ"}) {
         columns.push_back(std::string(base) + suffix);
       }
     }
@@ -420,10 +515,9 @@ private:
   }
 
   void writeOffice() {
-    Insert parameters(database_, transaction_, "PARAMETR",
-                      {"PUP", "PUPIDHARM", "PUPIDLISTAP", "PUPPOCZATEK"});
-    parameters.run({settings_.exchangeEnabled ? 1 : 0, settings_.pupIdHarm, settings_.pupIdListaP,
-                    settings_.pupPoczatek});
+    Insert parameters(database_, transaction_, "PARAMETR", {"PUP", "PUPIDHARM", "PUPIDLISTAP", "PUPPOCZATEK"});
+    parameters.run(
+        {settings_.exchangeEnabled ? 1 : 0, settings_.pupIdHarm, settings_.pupIdListaP, settings_.pupPoczatek});
     Insert office(database_, transaction_, "URZAD", {"IDURZAD", "NAZWA", "KODLOKAL"});
     office.run({1, "Miejski Ośrodek Pomocy Społecznej w Zielonej Górze", settings_.officeCode});
   }
@@ -520,7 +614,8 @@ private:
     a.postalCode = postal;
     a.town = town.town;
     int streets = 0;
-    while (streets < static_cast<int>(town.streets.size()) && town.streets[static_cast<std::size_t>(streets)]) ++streets;
+    while (streets < static_cast<int>(town.streets.size()) && town.streets[static_cast<std::size_t>(streets)])
+      ++streets;
     if (streets > 0) {
       a.street = town.streets[static_cast<std::size_t>(random_.below(streets))];
       a.house = std::to_string(random_.between(1, 180));
@@ -595,11 +690,20 @@ private:
     const int status = random_.weighted(kStatusWeights);
     p.status = sex == 1 ? kManStatus[status] : kWomanStatus[status];
     switch (index % 23) {
-      case 5: p.status.reset(); break;
-      case 11: p.status = 12; break;
-      case 17: p.status = sex == 1 ? 4 : 3; break;  // the code of the other sex
-      case 19: p.status = 0; break;
-      default: break;
+      case 5:
+        p.status.reset();
+        break;
+      case 11:
+        p.status = 12;
+        break;
+      case 17:
+        p.status = sex == 1 ? 4 : 3;
+        break;  // the code of the other sex
+      case 19:
+        p.status = 0;
+        break;
+      default:
+        break;
     }
     if (sex == 2 && (p.status == 4 || p.status == 6 || p.status == 7) && random_.chance(90)) {
       p.maidenName = surnameOf(random_.pick(kSurnames), 2);
@@ -607,10 +711,17 @@ private:
 
     // Identity gaps as real files have them.
     switch (index % 13) {
-      case 3: p.pesel = "00000000000"; break;
-      case 7: p.pesel.reset(); break;
-      case 9: p.pesel = "           "; break;
-      default: break;
+      case 3:
+        p.pesel = "00000000000";
+        break;
+      case 7:
+        p.pesel.reset();
+        break;
+      case 9:
+        p.pesel = "           ";
+        break;
+      default:
+        break;
     }
     if (index % 17 == 8) p.birthDate.reset();
     if (index % 29 == 14) p.birthDate = kNoDate;
@@ -625,10 +736,17 @@ private:
       p.accountLead = lead;
       p.account = account;
       switch (index % 11) {
-        case 4: p.accountLead = " "; break;                // check digits missing
-        case 8: p.account.reset(); break;                   // account missing
-        case 10: p.account = " " + *p.account + " "; break;  // blanks around it
-        default: break;
+        case 4:
+          p.accountLead = " ";
+          break;  // check digits missing
+        case 8:
+          p.account.reset();
+          break;  // account missing
+        case 10:
+          p.account = " " + *p.account + " ";
+          break;  // blanks around it
+        default:
+          break;
       }
     }
 
@@ -673,9 +791,9 @@ private:
                             text(p.accountLead),
                             text(p.account)};
     for (const Address& a : p.addresses) {
-      for (const std::optional<std::string>* field : {&a.voivodeship, &a.county, &a.commune, &a.postOffice,
-                                                      &a.postalCode, &a.town, &a.street, &a.house, &a.flat,
-                                                      &a.country}) {
+      for (const std::optional<std::string>* field :
+           {&a.voivodeship, &a.county, &a.commune, &a.postOffice, &a.postalCode, &a.town, &a.street, &a.house, &a.flat,
+            &a.country}) {
         v.push_back(text(*field));
       }
     }
@@ -739,15 +857,16 @@ private:
 
     // Another relative in the household.
     if (random_.chance(12) || index % 8 == 3) {
-      static const int relatives[] = {301, 302, 303, 304, 305, 306, 307, 308, 309, 310,
-                                      311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321};
+      static const int relatives[] = {301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311,
+                                      312, 313, 314, 315, 316, 317, 318, 319, 320, 321};
       const int code = relatives[relativeCounter_++ % std::size(relatives)];
       static const int female[] = {302, 304, 306, 308, 310, 312, 314, 316, 318};
       bool isWoman = std::find(std::begin(female), std::end(female), code) != std::end(female);
       if (code >= 319) isWoman = random_.chance(50);
       const int sex = isWoman ? 2 : 1;
       int relAge = age;
-      if (code == 301 || code == 302 || code == 313 || code == 314 || code == 317 || code == 318) relAge = age + random_.between(20, 30);
+      if (code == 301 || code == 302 || code == 313 || code == 314 || code == 317 || code == 318)
+        relAge = age + random_.between(20, 30);
       if (code == 305 || code == 306) relAge = age + random_.between(40, 50);
       if (code == 307 || code == 308) relAge = std::max(0, age - random_.between(40, 50));
       Member m;
@@ -955,8 +1074,7 @@ private:
   sys_days thisMonth_;
   FbTransaction transaction_;
 
-  std::unique_ptr<Insert> persons_, applications_, links_, disabilities_, decisions_, schedule_, amounts_,
-      dictionary_;
+  std::unique_ptr<Insert> persons_, applications_, links_, disabilities_, decisions_, schedule_, amounts_, dictionary_;
 
   std::int32_t lastPersonId_ = 0;
   std::int32_t lastApplicationId_ = 0;

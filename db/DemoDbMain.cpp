@@ -138,13 +138,13 @@ int makeDatabase(const std::vector<std::string>& args) {
     if (isLocalPath(path)) std::remove(path.c_str());
     throw;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  std::printf("%s: %d recipients, %d persons, %d applications, %d family links, %d disability decisions,\n"
-              "  %d decisions, %d schedule rows, %d amounts, %d dictionary entries (%.1f s)\n",
-              path.c_str(), recipients, counts.persons, counts.applications, counts.links, counts.disabilities,
-              counts.decisions, counts.scheduleRows, counts.amounts, counts.dictionary, seconds);
+  std::printf(
+      "%s: %d recipients, %d persons, %d applications, %d family links, %d disability decisions,\n"
+      "  %d decisions, %d schedule rows, %d amounts, %d dictionary entries (%.1f s)\n",
+      path.c_str(), recipients, counts.persons, counts.applications, counts.links, counts.disabilities,
+      counts.decisions, counts.scheduleRows, counts.amounts, counts.dictionary, seconds);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "db/SchemaScript.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -11,8 +11,8 @@
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
 #include "util/CodePage1250.h"
-#include "util/Text.h"
 #include "util/FileIo.h"
+#include "util/Text.h"
 
 namespace brelunt {
 
@@ -105,8 +105,6 @@ void SchemaScript::run(FbDatabase& database, const std::string& script) {
   }
 }
 
-void SchemaScript::runFile(FbDatabase& database, const std::string& path) {
-  run(database, FileIo::read(path));
-}
+void SchemaScript::runFile(FbDatabase& database, const std::string& path) { run(database, FileIo::read(path)); }
 
 }  // namespace brelunt

@@ -7,7 +7,8 @@ namespace brelunt {
 
 class TFormPup;
 
-// Writes, inside the person element, the recipient's registered, temporary and residence addresses (Adres), read from the person row on IBQuery4.
+// Writes, inside the person element, the recipient's registered, temporary and residence addresses (Adres), read from
+// the person row on IBQuery4.
 class AddressWriter {
 public:
   // One kind of address: the suffix of its OSOBA columns and its RodzajAdresu text.

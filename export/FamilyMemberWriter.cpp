@@ -20,7 +20,7 @@ const char* const kDecisionSql =
 }  // namespace
 
 std::optional<std::string> FamilyMemberWriter::RelationshipText(std::int32_t typ, std::int32_t typ2,
-                                                                 const std::string& info) {
+                                                                const std::string& info) {
   return ValueTables::RelationshipText(typ, typ2, info);
 }
 
@@ -43,9 +43,8 @@ void FamilyMemberWriter::WriteFamilyMembers() {
     form_.WriteTag(3, "<CzlonekRodziny>");
     form_.WriteElementIfSet(4, "Nazwisko", Dm::FieldAsString(members, "nazwisko"));
     form_.WriteElementIfSet(4, "Imie", Dm::FieldAsString(members, "imie"));
-    const std::optional<std::string> relationship =
-        RelationshipText(Dm::FieldAsInteger(members, "typ"), Dm::FieldAsInteger(members, "typ2"),
-                         Dm::FieldAsString(members, "info"));
+    const std::optional<std::string> relationship = RelationshipText(
+        Dm::FieldAsInteger(members, "typ"), Dm::FieldAsInteger(members, "typ2"), Dm::FieldAsString(members, "info"));
     if (relationship) form_.WriteElement(4, "StopienPokrewienstwa", *relationship);
     form_.WriteElementIfSet(4, "Imie2", Dm::FieldAsString(members, "imie2"));
     form_.WriteElementIfSet(4, "NazwiskoRodowe", Dm::FieldAsString(members, "rodowe"));

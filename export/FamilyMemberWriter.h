@@ -8,7 +8,8 @@ namespace brelunt {
 
 class TFormPup;
 
-// Writes, inside the person element, the family members (CzlonekRodziny) linked to the recipient's selected applications.
+// Writes, inside the person element, the family members (CzlonekRodziny) linked to the recipient's selected
+// applications.
 class FamilyMemberWriter {
 public:
   explicit FamilyMemberWriter(TFormPup& form) : form_(form) {}

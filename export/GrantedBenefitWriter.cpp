@@ -118,8 +118,8 @@ std::string GrantedBenefitWriter::DecisionKindText() {
   return unpaid_->second ? ValueTables::decisionInProgress() : ValueTables::decisionCompleted();
 }
 
-void GrantedBenefitWriter::OpenGroupLookup(const std::string& statement, std::int32_t idzdarzenie,
-                                           std::int32_t idosoba, const std::string& kods) {
+void GrantedBenefitWriter::OpenGroupLookup(const std::string& statement, std::int32_t idzdarzenie, std::int32_t idosoba,
+                                           const std::string& kods) {
   FbQuery& lookup = form_.IBQuery7;
   Dm::SetQuerySQL(lookup, statement);
   Dm::SetQueryParamAsInteger(lookup, 0, idzdarzenie);

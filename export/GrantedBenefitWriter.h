@@ -11,7 +11,8 @@ namespace brelunt {
 
 class TFormPup;
 
-// Writes, inside the person element, the granted benefits (PrzyznanyZasSw) of the decisions on the recipient's selected applications.
+// Writes, inside the person element, the granted benefits (PrzyznanyZasSw) of the decisions on the recipient's selected
+// applications.
 class GrantedBenefitWriter {
 public:
   explicit GrantedBenefitWriter(TFormPup& form) : form_(form), run_(form) {}

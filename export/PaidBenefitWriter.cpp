@@ -14,8 +14,7 @@ using Dm = TDataModuleTervol;
 
 const char* const kRowsSqlHead = "SELECT * FROM HARM WHERE HARM.WYPLATA=1 AND HARM.IDWNIOSEK IN (";
 // The marks compared as "+0": the rows come through the application index whatever the statistics.
-const char* const kRowsSqlTailP =
-    ") AND (HARM.IDHARM+0 > :IDHARM OR HARM.IDLISTAP+0 > :IDLISTAP) ORDER BY HARM.DATAM;";
+const char* const kRowsSqlTailP = ") AND (HARM.IDHARM+0 > :IDHARM OR HARM.IDLISTAP+0 > :IDLISTAP) ORDER BY HARM.DATAM;";
 const char* const kRowsSqlTailC = ") ORDER BY HARM.DATAM;";
 const char* const kGroupSql =
     "SELECT SUM(HARMX.KWOTA) AS ILE,HARMX.IDOSOBA,HARMX.KODS,OSOBA.IMIE,OSOBA.NAZWISKO FROM HARMX,OSOBA "

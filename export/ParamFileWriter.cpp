@@ -29,8 +29,8 @@ void ParamFileWriter::WriteParamFile() {
   form_.WriteTag(0, "<ParamProcOR>");
   form_.WriteElement(1, "NazwaObiektu", "Osoba");
   form_.WriteElement(1, "RodzajPrzesylu", std::string(1, run.kindLetter()));
-  form_.WriteTag(1, R"(<PoczatekDanych NrCyklu="0" Numer=")" + (full ? std::string("0") : std::to_string(start)) +
-                        R"("/>)");
+  form_.WriteTag(
+      1, R"(<PoczatekDanych NrCyklu="0" Numer=")" + (full ? std::string("0") : std::to_string(start)) + R"("/>)");
   form_.WriteElement(1, "KodSystemuDziedzinowego", "SR/" + run.OfficeCode);
   form_.WriteElement(1, "PlikObiekty", run.BaseName);
   form_.WriteElement(1, "KartotekaObiekty", folderWithoutSeparator);

@@ -1,8 +1,8 @@
 #include "export/TFormPup.h"
 
 #include <charconv>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include "data/IniFile.h"
@@ -53,7 +53,7 @@ TFormPup::TFormPup(TDataModuleTervol& dataModule, UserInterface& ui) : DataModul
 TFormPup::~TFormPup() = default;
 
 std::array<FbTransaction*, 7> TFormPup::ExportTransactions() {
-  return {&IBTransaction, &IBTransaction2, &IBTransaction3, &IBTransaction4,
+  return {&IBTransaction,  &IBTransaction2, &IBTransaction3, &IBTransaction4,
           &IBTransaction5, &IBTransaction6, &IBTransaction7};
 }
 

@@ -26,10 +26,10 @@ public:
   void RunExport();
 
   // Steps of the run.
-  bool ReadOfficeCode();      // false: the code is empty, the warning was shown
+  bool ReadOfficeCode();  // false: the code is empty, the warning was shown
   void ReadExportSettings();
-  bool AskParamFilePath();    // false: Cancel
-  bool AskDataFolder();       // false: Cancel
+  bool AskParamFilePath();  // false: Cancel
+  bool AskDataFolder();     // false: Cancel
   void ReadExportPosition();
   void ShowProgress();
   void StoreExportPosition();
@@ -75,7 +75,7 @@ public:
   FbQuery IBQuery7;
   FbTransaction IBTransaction7;
 
-  LineWriter OutputFile;   // the one output file open for writing; WriteLine writes to it
+  LineWriter OutputFile;  // the one output file open for writing; WriteLine writes to it
   std::string ParamFileP;
   std::string ParamFileC;
   std::string DataFolder;  // ends with the separator once the run has read or asked it

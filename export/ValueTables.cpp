@@ -47,12 +47,10 @@ constexpr std::array<ValueTables::KeyText, 4> kSpouseByInfo{{
 }};
 
 constexpr std::array<ValueTables::CodeText, 20> kOtherRelativeByTyp2{{
-    {301, "ojciec"},      {302, "matka"},       {303, "brat"},        {304, "siostra"},
-    {305, "dziadek"},     {306, "babcia"},      {307, "wnuk"},        {308, "wnuczka"},
-    {309, "wuj"},         {310, "ciotka"},      {311, "kuzyn"},       {312, "kuzynka"},
-    {313, "teść"},        {314, "teściowa"},    {315, "zięć"},        {316, "synowa"},
-    {317, "ojczym"},      {318, "macocha"},     {319, "inni krewni"},
-    {320, "inne osoby – brak pokrewieństwa"},
+    {301, "ojciec"}, {302, "matka"},   {303, "brat"},    {304, "siostra"},     {305, "dziadek"},
+    {306, "babcia"}, {307, "wnuk"},    {308, "wnuczka"}, {309, "wuj"},         {310, "ciotka"},
+    {311, "kuzyn"},  {312, "kuzynka"}, {313, "teść"},    {314, "teściowa"},    {315, "zięć"},
+    {316, "synowa"}, {317, "ojczym"},  {318, "macocha"}, {319, "inni krewni"}, {320, "inne osoby – brak pokrewieństwa"},
 }};
 
 constexpr std::array<ValueTables::CodeText, 4> kDisabilityDegree{{
@@ -115,8 +113,7 @@ std::string ValueTables::PaymentFormText(std::int32_t kasa) {
   return orElse(findCode(kPaymentForm, kasa), paymentFormOther());
 }
 
-std::optional<std::string> ValueTables::RelationshipText(std::int32_t typ, std::int32_t typ2,
-                                                         const std::string& info) {
+std::optional<std::string> ValueTables::RelationshipText(std::int32_t typ, std::int32_t typ2, const std::string& info) {
   switch (typ) {
     case kLinkChild:
       if (info.empty()) return std::string(orElse(findCode(kChildByTyp2, typ2), childOwn()));

@@ -52,7 +52,8 @@ void TFormMessage::showEvent(QShowEvent* event) {
   if (closeDue_) {
     closeDue_ = false;
     // Queued, so that exec() has entered its loop when the close arrives.
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
   }
 }
 

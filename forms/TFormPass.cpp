@@ -76,8 +76,7 @@ TFormPass::TFormPass(QWidget* parent)
   BitBtnOK->setAutoDefault(false);
   BitBtnOK->setDefault(false);
 
-  BitBtnCancel =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Anuluj"), this);
+  BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Anuluj"), this);
   BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
   BitBtnCancel->setGeometry(117, 58, 75, 25);
   BitBtnCancel->setToolTip(QStringLiteral("Opuszczenie programu"));
@@ -127,8 +126,8 @@ void TFormPass::BitBtnOKClick() {
 }
 
 void TFormPass::FitLabel(QLabel* label, const QRect& place, int boxLeft) {
-  constexpr int kGap = 4;            // between a label and its box
-  constexpr int kFormMargin = 2;     // between a label and the form's left edge
+  constexpr int kGap = 4;         // between a label and its box
+  constexpr int kFormMargin = 2;  // between a label and the form's left edge
   constexpr qreal kSmallestPoint = 6;
   const int right = boxLeft - kGap;  // the label ends before this
   const int room = right - kFormMargin;

@@ -24,7 +24,8 @@ std::string AppPaths::currentExecutable() {
     if (length < 0) {
       throw std::runtime_error(std::string("Cannot find the program's own file: ") + std::strerror(errno));
     }
-    if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+    if (static_cast<std::size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
   }
 }
 

@@ -48,8 +48,7 @@ int writeInPlace(const std::string& path, const std::string& content, unsigned m
   if (::fstat(fd.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
   // Permissions wider than the wanted ones that cannot be narrowed: the content is not written.
-  if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0 && (st.st_mode & 07777 & ~mode) != 0)
-    return errno;
+  if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0 && (st.st_mode & 07777 & ~mode) != 0) return errno;
   if (::ftruncate(fd.get(), 0) != 0) return errno;
   std::size_t done = 0;
   while (done < content.size()) {

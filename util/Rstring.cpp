@@ -52,8 +52,10 @@ double yearAsNumber(const std::string& year) {
   bool hasDigit = false;
   bool plain = true;  // digits, sign, point and exponent only: no "inf", "nan" or hex forms
   for (char c : trimmed) {
-    if (std::isdigit(static_cast<unsigned char>(c))) hasDigit = true;
-    else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') plain = false;
+    if (std::isdigit(static_cast<unsigned char>(c)))
+      hasDigit = true;
+    else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+      plain = false;
   }
   char* end = nullptr;
   const double value = std::strtod(trimmed.c_str(), &end);

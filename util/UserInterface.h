@@ -18,8 +18,8 @@ struct SaveDialogRequest {
 };
 
 struct PasswordDialogRequest {
-  std::string user;          // text put into the user box
-  bool userEnabled = true;   // false: the user box is disabled, the focus starts in the password box
+  std::string user;         // text put into the user box
+  bool userEnabled = true;  // false: the user box is disabled, the focus starts in the password box
   int passwordMaxLength = 10;
 };
 

@@ -1,7 +1,7 @@
 #include "data/firebird/DbError.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <vector>
 
@@ -39,8 +39,9 @@ DbError DbError::fromVector(const std::intptr_t* vector) {
 
 DbError DbError::unknownField(const std::string& name) {
   const std::string cp = CodePage1250::fromUtf8(name);
-  const std::intptr_t vector[] = {isc_arg_gds, isc_dsql_field_err, isc_arg_gds, isc_random, isc_arg_string,
-                                  reinterpret_cast<std::intptr_t>(cp.c_str()), isc_arg_end};
+  const std::intptr_t vector[] = {isc_arg_gds, isc_dsql_field_err, isc_arg_gds,
+                                  isc_random,  isc_arg_string,     reinterpret_cast<std::intptr_t>(cp.c_str()),
+                                  isc_arg_end};
   const DbError base = fromVector(vector);
   return DbError(-206, isc_dsql_field_err, base.what());
 }

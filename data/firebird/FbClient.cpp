@@ -1,8 +1,8 @@
 #include "data/firebird/FbClient.h"
 
 #include <dlfcn.h>
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include "data/firebird/DbError.h"
 #include "data/firebird/FbShutdownVeto.h"
@@ -65,9 +65,7 @@ Firebird::IMaster* FbClient::master() { return load().master; }
 
 Firebird::IUtil* FbClient::util() { return load().util; }
 
-int FbClient::sqlCode(const std::intptr_t* statusVector) {
-  return static_cast<int>(load().sqlCode(statusVector));
-}
+int FbClient::sqlCode(const std::intptr_t* statusVector) { return static_cast<int>(load().sqlCode(statusVector)); }
 
 bool FbClient::addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode) {
   ISC_STATUS_ARRAY status{};

@@ -1,7 +1,7 @@
 #include "data/firebird/FbConnectionLoss.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <algorithm>
 #include <cstdint>

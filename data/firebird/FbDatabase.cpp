@@ -1,7 +1,7 @@
 #include "data/firebird/FbDatabase.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <string.h>
 

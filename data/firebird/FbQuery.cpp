@@ -1,7 +1,7 @@
 #include "data/firebird/FbQuery.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <algorithm>
 #include <cctype>
@@ -428,9 +428,7 @@ bool FbQuery::eof() const { return !impl_->open || impl_->atEnd; }
 bool FbQuery::hasCurrentRow() const { return impl_->open && impl_->current >= 0; }
 int FbQuery::recNo() const { return impl_->open ? impl_->current + 1 : 0; }
 
-int FbQuery::fieldIndex(const std::string& name) const {
-  return impl_->statement->fieldIndex(name);
-}
+int FbQuery::fieldIndex(const std::string& name) const { return impl_->statement->fieldIndex(name); }
 
 int FbQuery::fieldCount() const { return static_cast<int>(impl_->statement->fields().size()); }
 

@@ -54,10 +54,10 @@ public:
   // fieldIndex gives -1 for a name the result does not have; the readers throw DbError then.
   int fieldIndex(const std::string& name) const;
   int fieldCount() const;
-  bool fieldIsNull(int index) const;              // true as well when there is no current row
-  std::string fieldAsText(int index) const;       // untrimmed; "" for NULL
-  double fieldAsDouble(int index) const;          // 0 for NULL
-  std::int32_t fieldAsInteger(int index) const;   // 0 for NULL; half to even; DbError outside 32 bits
+  bool fieldIsNull(int index) const;             // true as well when there is no current row
+  std::string fieldAsText(int index) const;      // untrimmed; "" for NULL
+  double fieldAsDouble(int index) const;         // 0 for NULL
+  std::int32_t fieldAsInteger(int index) const;  // 0 for NULL; half to even; DbError outside 32 bits
 
 private:
   struct Impl;

@@ -1,7 +1,7 @@
 #include "data/firebird/FbStatement.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <cctype>
 
@@ -75,8 +75,8 @@ void FbStatement::prepare(FbDatabase& database, Firebird::ITransaction* transact
   unprepare();
   if (!database.connected()) throw DbError::usage(isc_bad_db_handle, "The query's database is not connected");
   FbStatus status(&database);
-  statement_ = database.attachment()->prepare(&status, transaction, static_cast<unsigned>(sent_.size()),
-                                              sent_.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  statement_ = database.attachment()->prepare(&status, transaction, static_cast<unsigned>(sent_.size()), sent_.c_str(),
+                                              3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   database_ = &database;
   attachment_ = database.attachmentSerial();
   try {

@@ -1,7 +1,7 @@
 #include "data/firebird/FbStoredProc.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <cstring>
 #include <optional>
@@ -124,8 +124,7 @@ void FbStoredProc::execProc() {
   FbRef<Firebird::IMessageMetadata> input;
   std::vector<unsigned char> inBuffer;
   if (impl_->inputCount > 0) {
-    const FbRef<Firebird::IMetadataBuilder> builder(
-        FbClient::master()->getMetadataBuilder(&status, impl_->inputCount));
+    const FbRef<Firebird::IMetadataBuilder> builder(FbClient::master()->getMetadataBuilder(&status, impl_->inputCount));
     for (unsigned i = 0; i < impl_->inputCount; ++i) {
       builder->setType(&status, i, SQL_LONG + 1);
       builder->setLength(&status, i, sizeof(ISC_LONG));

@@ -1,7 +1,7 @@
 #include "data/firebird/FbTransaction.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <algorithm>
 #include <iterator>
@@ -29,7 +29,7 @@ struct FbTransaction::Impl {
   std::vector<Client*> clients;
   Access access = Access::ReadWrite;
   FbTransaction* host = nullptr;
-  bool joined = false;                // active as a guest of host
+  bool joined = false;                 // active as a guest of host
   std::vector<FbTransaction*> guests;  // joined to this one while it runs
 
   void closeClients() noexcept {

@@ -36,7 +36,7 @@ public:
   // nullptr: a transaction of its own again (only while not active).
   void setHost(FbTransaction* host);
 
-  void start();     // throws DbError when already active or not connected
+  void start();  // throws DbError when already active or not connected
   // On a lost connection (FbDatabase::lost) neither calls the server: the transaction is released,
   // a commit then throws the error that lost the connection, and a rollback returns normally (the
   // server ends the work of an ended attachment itself).

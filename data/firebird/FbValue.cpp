@@ -1,7 +1,7 @@
 #include "data/firebird/FbValue.h"
 
-#include <ibase.h>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <charconv>
 #include <cmath>
@@ -34,9 +34,12 @@ bool isIntegerType(unsigned type) { return type == SQL_SHORT || type == SQL_LONG
 
 std::int64_t integerValue(const FbField& f, const unsigned char* p) {
   switch (f.type) {
-    case SQL_SHORT: return load<ISC_SHORT>(p);
-    case SQL_LONG: return load<ISC_LONG>(p);
-    default: return load<ISC_INT64>(p);
+    case SQL_SHORT:
+      return load<ISC_SHORT>(p);
+    case SQL_LONG:
+      return load<ISC_LONG>(p);
+    default:
+      return load<ISC_INT64>(p);
   }
 }
 
@@ -225,8 +228,8 @@ std::string FbValue::asText(const FbField& f, const unsigned char* row, const st
     case SQL_BOOLEAN:
       return load<FB_BOOLEAN>(p) ? "TRUE" : "FALSE";
     default:
-      throw DbError::usage(isc_dsql_datatype_err,
-                           "Field \"" + f.alias + "\" has a data type that cannot be read (" + std::to_string(f.type) + ")");
+      throw DbError::usage(isc_dsql_datatype_err, "Field \"" + f.alias + "\" has a data type that cannot be read (" +
+                                                      std::to_string(f.type) + ")");
   }
 }
 
@@ -241,11 +244,15 @@ double FbValue::asDouble(const FbField& f, const unsigned char* row, const std::
     return static_cast<double>(v) * std::pow(10.0, f.scale);
   }
   switch (f.type) {
-    case SQL_FLOAT: return load<float>(p);
+    case SQL_FLOAT:
+      return load<float>(p);
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return load<double>(p);
-    case SQL_BOOLEAN: return load<FB_BOOLEAN>(p) ? 1.0 : 0.0;
-    default: break;
+    case SQL_D_FLOAT:
+      return load<double>(p);
+    case SQL_BOOLEAN:
+      return load<FB_BOOLEAN>(p) ? 1.0 : 0.0;
+    default:
+      break;
   }
   const std::string text = asText(f, row, blobText);
   double value = 0;
@@ -261,11 +268,15 @@ std::int32_t FbValue::asInteger(const FbField& f, const unsigned char* row, cons
     return roundScaled(v, -f.scale);
   }
   switch (f.type) {
-    case SQL_FLOAT: return roundDouble(load<float>(p));
+    case SQL_FLOAT:
+      return roundDouble(load<float>(p));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return roundDouble(load<double>(p));
-    case SQL_BOOLEAN: return load<FB_BOOLEAN>(p) ? 1 : 0;
-    default: break;
+    case SQL_D_FLOAT:
+      return roundDouble(load<double>(p));
+    case SQL_BOOLEAN:
+      return load<FB_BOOLEAN>(p) ? 1 : 0;
+    default:
+      break;
   }
   const std::string text = asText(f, row, blobText);
   if (!isTextType(f.type)) throw DbError::conversion(text);

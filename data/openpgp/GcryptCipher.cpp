@@ -14,9 +14,9 @@ static_assert(std::is_same_v<gcry_cipher_hd_t, gcry_cipher_handle*>);
 
 GcryptCipher::GcryptCipher(int algorithm, const WipedBytes& key, bool withSync) {
   GcryptLibrary::initialise();
-  GcryptLibrary::check(gcry_cipher_open(&handle_, algorithm, GCRY_CIPHER_MODE_CFB,
-                                        withSync ? GCRY_CIPHER_ENABLE_SYNC : 0),
-                       "Opening the cipher");
+  GcryptLibrary::check(
+      gcry_cipher_open(&handle_, algorithm, GCRY_CIPHER_MODE_CFB, withSync ? GCRY_CIPHER_ENABLE_SYNC : 0),
+      "Opening the cipher");
   try {
     blockSize_ = gcry_cipher_get_algo_blklen(algorithm);
     GcryptLibrary::check(gcry_cipher_setkey(handle_, key.data(), key.size()), "Setting the key");

@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::string_view kHeaderLine = "-----BEGIN PGP MESSAGE-----";
 constexpr std::string_view kTailLine = "-----END PGP MESSAGE-----";
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kLineLength = 64;
 
 std::string encodeBase64(std::string_view octets) {

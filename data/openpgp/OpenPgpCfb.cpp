@@ -33,8 +33,8 @@ std::string OpenPgpCfb::decrypt(const OpenPgpAlgorithm::Cipher& cipher, const Wi
 }
 
 bool OpenPgpCfb::quickCheck(std::string_view decrypted, std::size_t blockSize) {
-  return blockSize >= 2 && decrypted.size() >= blockSize + 2 &&
-         decrypted[blockSize - 2] == decrypted[blockSize] && decrypted[blockSize - 1] == decrypted[blockSize + 1];
+  return blockSize >= 2 && decrypted.size() >= blockSize + 2 && decrypted[blockSize - 2] == decrypted[blockSize] &&
+         decrypted[blockSize - 1] == decrypted[blockSize + 1];
 }
 
 std::string OpenPgpCfb::decryptPlain(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,

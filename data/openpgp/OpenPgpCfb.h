@@ -15,13 +15,13 @@ class WipedBytes;
 class OpenPgpCfb {
 public:
   // A fresh random prefix followed by the plaintext, encrypted.
-  static std::string encrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,
-                             std::string_view plaintext, bool resync);
+  static std::string encrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key, std::string_view plaintext,
+                             bool resync);
 
   // The decrypted prefix followed by the decrypted data. Throws OpenPgpError when the data are
   // shorter than the prefix.
-  static std::string decrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key,
-                             std::string_view ciphertext, bool resync);
+  static std::string decrypt(const OpenPgpAlgorithm::Cipher& cipher, const WipedBytes& key, std::string_view ciphertext,
+                             bool resync);
 
   // Whether a decrypted prefix passes the quick check of its two repeated octets.
   static bool quickCheck(std::string_view decrypted, std::size_t blockSize);

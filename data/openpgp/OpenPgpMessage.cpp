@@ -84,7 +84,7 @@ OpenPgpMessage::Literal readContent(std::string_view data, int nesting) {
     if (nesting >= kMaxCompressionNesting) throw OpenPgpError("The message nests compressed data too deeply");
     if (packet.body.empty()) throw OpenPgpError("The compressed data packet is cut short");
     std::string expanded = OpenPgpDecompressor::expand(static_cast<unsigned char>(packet.body[0]),
-                                                      std::string_view(packet.body).substr(1), kMaxExpanded);
+                                                       std::string_view(packet.body).substr(1), kMaxExpanded);
     WipeOnExit wipeExpanded(expanded);
     return readContent(expanded, nesting + 1);
   }
@@ -111,7 +111,8 @@ std::optional<OpenPgpMessage::Literal> openWith(const PassphraseSession& session
   } else {
     std::string plain = OpenPgpCfb::decryptPlain(*keyCipher, s2kKey, session.encryptedKey);
     WipeOnExit wipePlain(plain);
-    const std::optional<OpenPgpAlgorithm::Cipher> cipher = OpenPgpAlgorithm::cipher(static_cast<unsigned char>(plain[0]));
+    const std::optional<OpenPgpAlgorithm::Cipher> cipher =
+        OpenPgpAlgorithm::cipher(static_cast<unsigned char>(plain[0]));
     if (!cipher || plain.size() - 1 != cipher->keyLength) return std::nullopt;
     dataCipher = *cipher;
     sessionKey = WipedBytes(std::string_view(plain).substr(1));
@@ -154,7 +155,8 @@ std::optional<OpenPgpMessage::Literal> openWith(const PassphraseSession& session
   } catch (const OpenPgpError& error) {
     // Without integrity protection a wrong passphrase that passes the quick check ends up here.
     throw OpenPgpError(std::string("The decrypted data are not a valid message (it is damaged or encrypted with "
-                                   "another passphrase): ") + error.what());
+                                   "another passphrase): ") +
+                       error.what());
   }
 }
 

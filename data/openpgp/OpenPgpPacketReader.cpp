@@ -38,9 +38,15 @@ OpenPgpPacket OpenPgpPacketReader::next() {
   if ((header & 0x40) == 0) {  // old format
     packet.tag = header >> 2 & 0x0F;
     switch (header & 0x03) {
-      case 0: packet.body = take(takeNumber(1)); break;
-      case 1: packet.body = take(takeNumber(2)); break;
-      case 2: packet.body = take(takeNumber(4)); break;
+      case 0:
+        packet.body = take(takeNumber(1));
+        break;
+      case 1:
+        packet.body = take(takeNumber(2));
+        break;
+      case 2:
+        packet.body = take(takeNumber(4));
+        break;
       default:  // indeterminate: the packet runs to the end of the data
         packet.body = take(octets_.size() - position_);
         break;

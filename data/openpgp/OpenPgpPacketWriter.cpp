@@ -11,9 +11,18 @@ std::string OpenPgpPacketWriter::oldFormat(int tag, LengthField lengthField, std
   int lengthType = 0;
   int octetCount = 1;
   switch (lengthField) {
-    case LengthField::OneOctet: lengthType = 0; octetCount = 1; break;
-    case LengthField::TwoOctets: lengthType = 1; octetCount = 2; break;
-    case LengthField::FourOctets: lengthType = 2; octetCount = 4; break;
+    case LengthField::OneOctet:
+      lengthType = 0;
+      octetCount = 1;
+      break;
+    case LengthField::TwoOctets:
+      lengthType = 1;
+      octetCount = 2;
+      break;
+    case LengthField::FourOctets:
+      lengthType = 2;
+      octetCount = 4;
+      break;
   }
   const std::uint64_t length = body.size();
   if (octetCount < 8 && length >> (8 * octetCount) != 0) {

@@ -97,10 +97,10 @@ WipedBytes OpenPgpS2k::deriveKey(std::string_view passphrase, std::size_t keyLen
     iterations = static_cast<unsigned long>(iterationCount());
   }
   WipedBytes key(keyLength);
-  GcryptLibrary::check(gcry_kdf_derive(passphrase.data(), passphrase.size(), kdf, gcryptHash(hashAlgorithm),
-                                       type == Type::Simple ? nullptr : salt.data(), salt.size(), iterations,
-                                       key.size(), key.data()),
-                       "Deriving the key from the passphrase");
+  GcryptLibrary::check(
+      gcry_kdf_derive(passphrase.data(), passphrase.size(), kdf, gcryptHash(hashAlgorithm),
+                      type == Type::Simple ? nullptr : salt.data(), salt.size(), iterations, key.size(), key.data()),
+      "Deriving the key from the passphrase");
   return key;
 }
 

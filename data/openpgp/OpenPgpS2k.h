@@ -18,8 +18,8 @@ public:
   static constexpr std::size_t kSaltLength = 8;
 
   Type type = Type::Salted;
-  int hashAlgorithm = 2;   // OpenPGP hash number
-  std::string salt;        // 8 octets for the salted types, empty for the simple one
+  int hashAlgorithm = 2;        // OpenPGP hash number
+  std::string salt;             // 8 octets for the salted types, empty for the simple one
   std::uint8_t countOctet = 0;  // the coded octet count of the iterated type
 
   // Reads a specifier at the start of octets and advances it past the specifier. Throws

@@ -9,9 +9,7 @@ WipedBytes::WipedBytes(std::size_t size) : bytes_(size) {}
 
 WipedBytes::WipedBytes(std::string_view octets) : bytes_(octets.begin(), octets.end()) {}
 
-WipedBytes::WipedBytes(WipedBytes&& other) noexcept : bytes_(std::move(other.bytes_)) {
-  other.bytes_.clear();
-}
+WipedBytes::WipedBytes(WipedBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
 
 WipedBytes& WipedBytes::operator=(WipedBytes&& other) noexcept {
   if (this != &other) {

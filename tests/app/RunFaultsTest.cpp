@@ -93,9 +93,9 @@ struct ServerRun {
   // The attachment of this process other than the test's own: the program's. Only attachments of
   // this test's fresh database are visible here.
   std::int32_t programsAttachment() {
-    return firstInteger(db.connection(),
-                        "SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = " +
-                            std::to_string(::getpid()) + " AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    return firstInteger(db.connection(), "SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = " +
+                                             std::to_string(::getpid()) +
+                                             " AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
   }
   void endAttachment(std::int32_t id) {
     db.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id) + ";");
@@ -144,92 +144,100 @@ private:
 
 TEST(RunFaults, AttachmentEndedMidRunGivesOneMessageAndLeavesThePosition) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  expectPassesInChild([] {
-    // Enough persons that the export is still at work when the attachment ends.
-    ServerRun run(200, "100");
-    const std::string before = run.position();
-    EndAttachmentAfterPerson20 ui(run);
+  expectPassesInChild(
+      [] {
+        // Enough persons that the export is still at work when the attachment ends.
+        ServerRun run(200, "100");
+        const std::string before = run.position();
+        EndAttachmentAfterPerson20 ui(run);
 
-    const int exitCode = WinMain(ui, run.program.paths);
-    ui.join();
+        const int exitCode = WinMain(ui, run.program.paths);
+        ui.join();
 
-    ASSERT_NE(ui.ended, Clock::time_point{}) << "the export did not reach the 20th person";
-    EXPECT_LT(secondsSince(ui.ended), 10.0);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
-    for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "exception") << shown.text;
-    EXPECT_EQ(run.position(), before);
-    const auto files = run.dataFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_FALSE(files[0].second) << "the data file was finished: the attachment ended too late";
-    EXPECT_FALSE(TempFolder::exists(run.paramFile));
-  }, std::chrono::seconds(60));
+        ASSERT_NE(ui.ended, Clock::time_point{}) << "the export did not reach the 20th person";
+        EXPECT_LT(secondsSince(ui.ended), 10.0);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+        for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "exception") << shown.text;
+        EXPECT_EQ(run.position(), before);
+        const auto files = run.dataFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_FALSE(files[0].second) << "the data file was finished: the attachment ended too late";
+        EXPECT_FALSE(TempFolder::exists(run.paramFile));
+      },
+      std::chrono::seconds(60));
 }
 
 // The connection dies after the data module has started, before the main form reads the flag: the
 // one error reaches the entry's error box, and nothing on the dead connection waits.
 TEST(RunFaults, ConnectionLostBeforeTheExportFailsOnceWithoutWaiting) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  expectPassesInChild([] {
-    ServerRun run(1, "10");
-    ScriptedUi ui;
-    Clock::time_point ended;
-    {
-      TDataModuleTervol dataModule(ui, run.program.paths);
-      ASSERT_TRUE(dataModule.startedUp());
-      const std::int32_t id = firstInteger(dataModule.IBDatabaseTervol, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-      run.db.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id) + ";");
-      ended = Clock::now();
-      try {
-        TFormMain formMain(dataModule, ui);
-        ADD_FAILURE() << "the main form ran on an ended attachment";
-      } catch (const DbError& e) {
-        EXPECT_TRUE(FbConnectionLoss::isLossCode(e.errorCode())) << e.errorCode() << " " << e.what();
-      }
-      EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
-    }
-    EXPECT_LT(secondsSince(ended), 10.0);
-    EXPECT_TRUE(ui.shown.empty());
-  }, kChildLimit);
+  expectPassesInChild(
+      [] {
+        ServerRun run(1, "10");
+        ScriptedUi ui;
+        Clock::time_point ended;
+        {
+          TDataModuleTervol dataModule(ui, run.program.paths);
+          ASSERT_TRUE(dataModule.startedUp());
+          const std::int32_t id =
+              firstInteger(dataModule.IBDatabaseTervol, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+          run.db.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(id) + ";");
+          ended = Clock::now();
+          try {
+            TFormMain formMain(dataModule, ui);
+            ADD_FAILURE() << "the main form ran on an ended attachment";
+          } catch (const DbError& e) {
+            EXPECT_TRUE(FbConnectionLoss::isLossCode(e.errorCode())) << e.errorCode() << " " << e.what();
+          }
+          EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
+        }
+        EXPECT_LT(secondsSince(ended), 10.0);
+        EXPECT_TRUE(ui.shown.empty());
+      },
+      kChildLimit);
 }
 
 // Another connection holds an uncommitted change of PARAMETR: the procedure gives up after its lock
 // timeout, and the run takes the failure path with the position unchanged.
 TEST(RunFaults, ExportPositionHeldByAnotherTransactionTimesOut) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  expectPassesInChild([] {
-    ServerRun run(3, "10");
-    const std::string before = run.position();
-    FbTransaction holder(&run.db.connection());
-    holder.start();
-    FbQuery update;
-    update.setDatabase(&run.db.connection());
-    update.setTransaction(&holder);
-    update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
-    update.execSQL();
+  expectPassesInChild(
+      [] {
+        ServerRun run(3, "10");
+        const std::string before = run.position();
+        FbTransaction holder(&run.db.connection());
+        holder.start();
+        FbQuery update;
+        update.setDatabase(&run.db.connection());
+        update.setTransaction(&holder);
+        update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
+        update.execSQL();
 
-    ScriptedUi ui;
-    {
-      TDataModuleTervol dataModule(ui, run.program.paths);
-      ASSERT_TRUE(dataModule.startedUp());
-      dataModule.IBTransactionTervol.setLockTimeout(2);
-      TFormPup form(dataModule, ui);
-      form.RunExport();
-      EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+        ScriptedUi ui;
+        {
+          TDataModuleTervol dataModule(ui, run.program.paths);
+          ASSERT_TRUE(dataModule.startedUp());
+          dataModule.IBTransactionTervol.setLockTimeout(2);
+          TFormPup form(dataModule, ui);
+          form.RunExport();
+          EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
 
-      // What ended it: the procedure's wait for the row, which ends as an update conflict with the
-      // transaction still holding it. Without the lock timeout it would wait as long as that one.
-      try {
-        TDataModuleTervol::ExecStoredProc(dataModule.IBStoredProcUpdateParametrPup);
-        ADD_FAILURE() << "the procedure ran while another transaction held the row";
-      } catch (const DbError& e) {
-        EXPECT_EQ(e.errorCode(), isc_deadlock) << e.what();
-        EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos) << e.what();
-      }
-    }
-    holder.rollback();
-    EXPECT_EQ(run.position(), before);
-  }, kChildLimit);
+          // What ended it: the procedure's wait for the row, which ends as an update conflict with the
+          // transaction still holding it. Without the lock timeout it would wait as long as that one.
+          try {
+            TDataModuleTervol::ExecStoredProc(dataModule.IBStoredProcUpdateParametrPup);
+            ADD_FAILURE() << "the procedure ran while another transaction held the row";
+          } catch (const DbError& e) {
+            EXPECT_EQ(e.errorCode(), isc_deadlock) << e.what();
+            EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos)
+                << e.what();
+          }
+        }
+        holder.rollback();
+        EXPECT_EQ(run.position(), before);
+      },
+      kChildLimit);
 }
 
 // The real program gets SIGTERM in the middle of an export: no crash, exit code 128 + 15, the data
@@ -238,45 +246,47 @@ TEST(RunFaults, SigtermEndsTheRealProgramInOrder) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
   for (const int afterMs : {300, 1500}) {
     SCOPED_TRACE("SIGTERM " + std::to_string(afterMs) + " ms after the data file appeared");
-    expectPassesInChild([afterMs] {
-      ServerRun run(40, "100");
-      const std::string before = run.position();
-      run.db.disconnect();
-      // The program finds its files beside its own resolved path: a copy, not a link.
-      const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
-      std::filesystem::copy_file(BRELUNT_EXE, exe);
-      const std::string runtime = run.program.dir.file("runtime");
-      std::filesystem::create_directory(runtime);
-      ::chmod(runtime.c_str(), 0700);
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-      char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-      pid_t pid = 0;
-      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    expectPassesInChild(
+        [afterMs] {
+          ServerRun run(40, "100");
+          const std::string before = run.position();
+          run.db.disconnect();
+          // The program finds its files beside its own resolved path: a copy, not a link.
+          const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
+          std::filesystem::copy_file(BRELUNT_EXE, exe);
+          const std::string runtime = run.program.dir.file("runtime");
+          std::filesystem::create_directory(runtime);
+          ::chmod(runtime.c_str(), 0700);
+          ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+          ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+          char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+          pid_t pid = 0;
+          ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
 
-      const auto started = Clock::now();
-      while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-      ASSERT_EQ(::kill(pid, SIGTERM), 0);
-      const auto signalled = Clock::now();
-      int status = 0;
-      while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (secondsSince(signalled) > 10) {
-          ::kill(pid, SIGKILL);
-          ::waitpid(pid, &status, 0);
-          FAIL() << "the program did not end within 10 s of SIGTERM";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-      EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-      const auto files = run.dataFiles();
-      ASSERT_EQ(files.size(), 1u);
-      EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
-      EXPECT_FALSE(TempFolder::exists(run.paramFile));
-      EXPECT_EQ(run.position(), before);
-    }, kChildLimit);
+          const auto started = Clock::now();
+          while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+          ASSERT_EQ(::kill(pid, SIGTERM), 0);
+          const auto signalled = Clock::now();
+          int status = 0;
+          while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (secondsSince(signalled) > 10) {
+              ::kill(pid, SIGKILL);
+              ::waitpid(pid, &status, 0);
+              FAIL() << "the program did not end within 10 s of SIGTERM";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+          EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+          const auto files = run.dataFiles();
+          ASSERT_EQ(files.size(), 1u);
+          EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
+          EXPECT_FALSE(TempFolder::exists(run.paramFile));
+          EXPECT_EQ(run.position(), before);
+        },
+        kChildLimit);
   }
 }
 

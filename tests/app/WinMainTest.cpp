@@ -178,9 +178,9 @@ TEST(WinMain, FilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
     bool ini;  // the configuration file is the odd one; otherwise the password file
     int kind;  // 0 FIFO, 1 /dev/zero behind a link, 2 too large
   } cases[] = {
-      {"configuration file as a FIFO", true, 0},  {"configuration file as /dev/zero", true, 1},
-      {"configuration file too large", true, 2},  {"password file as a FIFO", false, 0},
-      {"password file as /dev/zero", false, 1},   {"password file too large", false, 2},
+      {"configuration file as a FIFO", true, 0}, {"configuration file as /dev/zero", true, 1},
+      {"configuration file too large", true, 2}, {"password file as a FIFO", false, 0},
+      {"password file as /dev/zero", false, 1},  {"password file too large", false, 2},
   };
   for (const Case& c : cases) {
     ProgramFolder program;

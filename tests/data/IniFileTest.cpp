@@ -40,11 +40,12 @@ TEST(IniFile, ReadRules) {
       {"Baza", "Missing", "default"},
       {"Nowhere", "Tervol", "default"},
       {"Plik", "ZasilanieCalosciowe", "Tak"},
-      {"Plik", "Path", "a=b"},                // the value is the text after the first "="
+      {"Plik", "Path", "a=b"},  // the value is the text after the first "="
       {"Katalog", "Dane", "/dane/żółw/"},
-      {"Katalog", "Tervol", "default"},       // keys belong to their own section
+      {"Katalog", "Tervol", "default"},  // keys belong to their own section
   };
-  for (const Case& c : cases) EXPECT_EQ(ini.readString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.readString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
 }
 
 TEST(IniFile, MissingFileGivesDefaults) {

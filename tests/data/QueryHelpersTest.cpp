@@ -19,8 +19,8 @@
 namespace brelunt {
 namespace {
 
-using test::TestDatabase;
 using test::expectPassesInChild;
+using test::TestDatabase;
 using Q = QueryHelpers;
 
 class QueryHelpersTest : public ::testing::Test {
@@ -58,10 +58,18 @@ TEST_F(QueryHelpersTest, AnEmptyResultReadsAsNullAndAnUnknownFieldIsAnError) {
   for (int reader = 0; reader < 4; ++reader) {
     try {
       switch (reader) {
-        case 0: Q::FieldAsString(query, "kodlokalx"); break;
-        case 1: Q::FieldAsDateString(query, "kodlokalx"); break;
-        case 2: Q::FieldAsInteger(query, "kodlokalx"); break;
-        default: Q::FieldAsFloat(query, "kodlokalx"); break;
+        case 0:
+          Q::FieldAsString(query, "kodlokalx");
+          break;
+        case 1:
+          Q::FieldAsDateString(query, "kodlokalx");
+          break;
+        case 2:
+          Q::FieldAsInteger(query, "kodlokalx");
+          break;
+        default:
+          Q::FieldAsFloat(query, "kodlokalx");
+          break;
       }
       ADD_FAILURE() << "reader " << reader;
     } catch (const DbError& e) {
@@ -123,10 +131,9 @@ TEST_F(QueryHelpersTest, FieldAsIntegerRoundsHalfToEven) {
     double sum;
   };
   const Case cases[] = {
-      {"0.40", 0, 0.4},         {"0.25,0.25", 0, 0.5},      {"0.51", 1, 0.51},
-      {"1.00,0.50", 2, 1.5},    {"2.50", 2, 2.5},           {"3.50", 4, 3.5},
-      {"-2.50", -2, -2.5},      {"-0.50", 0, -0.5},         {"-1.50", -2, -1.5},
-      {"100.00,-100.00", 0, 0}, {"1234.49", 1234, 1234.49}, {"-250.51", -251, -250.51},
+      {"0.40", 0, 0.4},    {"0.25,0.25", 0, 0.5},    {"0.51", 1, 0.51},          {"1.00,0.50", 2, 1.5},
+      {"2.50", 2, 2.5},    {"3.50", 4, 3.5},         {"-2.50", -2, -2.5},        {"-0.50", 0, -0.5},
+      {"-1.50", -2, -1.5}, {"100.00,-100.00", 0, 0}, {"1234.49", 1234, 1234.49}, {"-250.51", -251, -250.51},
   };
   std::string script;
   int id = 0;
@@ -216,7 +223,7 @@ TEST_F(QueryHelpersTest, OpenQueryCommitsAndReRunsWithTheParametersSetSince) {
   EXPECT_EQ(query.transaction(), &transaction);
 
   db.exec("INSERT INTO HARM (IDHARM, IDLISTAP) VALUES (2, 20);");  // committed by another transaction
-  Q::OpenQuery(query, transaction);  // open already: runs again in a new transaction
+  Q::OpenQuery(query, transaction);                                // open already: runs again in a new transaction
   EXPECT_EQ(Q::FieldAsInteger(query, "n"), 2);
   Q::SetQueryParamAsInteger(query, 0, 15);
   Q::OpenQuery(query, transaction);
@@ -227,9 +234,10 @@ TEST_F(QueryHelpersTest, OpenQueryCommitsAndReRunsWithTheParametersSetSince) {
 }
 
 TEST_F(QueryHelpersTest, RecipientCountFromLastThenBackToFirst) {
-  db.exec("INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (1, 30); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES"
-          " (2, 10); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (3, 30); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF)"
-          " VALUES (4, 20);");
+  db.exec(
+      "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (1, 30); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES"
+      " (2, 10); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (3, 30); INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF)"
+      " VALUES (4, 20);");
   open("SELECT WNIOSEK.IDBENEF FROM WNIOSEK GROUP BY WNIOSEK.IDBENEF;");
   query.last();
   EXPECT_EQ(query.recNo(), 3);
@@ -268,18 +276,20 @@ TEST_F(QueryHelpersTest, ExecStoredProcCommitsItsWork) {
 
 // Once the signal is in, the helpers run no further statement.
 TEST(QueryHelpersTermination, StatementsStopOnceTheProgramIsAskedToEnd) {
-  expectPassesInChild([] {
-    TerminationSignal::install();
-    TestDatabase db;
-    FbTransaction transaction(&db.connection());
-    FbQuery query;
-    query.setDatabase(&db.connection());
-    QueryHelpers::SetQuerySQL(query, "SELECT 1 FROM RDB$DATABASE");
-    QueryHelpers::OpenQuery(query, transaction);
-    ::raise(SIGTERM);
-    EXPECT_THROW(QueryHelpers::OpenQuery(query, transaction), TerminationRequested);
-    EXPECT_EQ(TerminationSignal::exitCode(), 128 + SIGTERM);
-  }, std::chrono::seconds(60));
+  expectPassesInChild(
+      [] {
+        TerminationSignal::install();
+        TestDatabase db;
+        FbTransaction transaction(&db.connection());
+        FbQuery query;
+        query.setDatabase(&db.connection());
+        QueryHelpers::SetQuerySQL(query, "SELECT 1 FROM RDB$DATABASE");
+        QueryHelpers::OpenQuery(query, transaction);
+        ::raise(SIGTERM);
+        EXPECT_THROW(QueryHelpers::OpenQuery(query, transaction), TerminationRequested);
+        EXPECT_EQ(TerminationSignal::exitCode(), 128 + SIGTERM);
+      },
+      std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using test::TestDatabase;
 const char* const kToday = "2025-06-15";
 const int kRecipients = 30;
 
-const char* const kTables[] = {"PARAMETR", "URZAD",     "WNIOSEK", "OSOBA",  "DZIECKO",
+const char* const kTables[] = {"PARAMETR", "URZAD",     "WNIOSEK", "OSOBA", "DZIECKO",
                                "NIEPELN",  "ZDARZENIE", "HARM",    "HARMX", "ELEMENT"};
 
 DemoDataSettings settings(std::uint64_t seed) {
@@ -146,8 +146,9 @@ TEST_F(DemoDataTest, CodesLieWithinTheirRanges) {
   for (const char* sql : outside) EXPECT_EQ(count(db(), sql), 0) << sql;
 
   // Schedule identifiers rise with the schedule rows of each decision.
-  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM HARM A JOIN HARM B ON A.IDZDARZENIE = B.IDZDARZENIE "
-                        "AND A.DATAM < B.DATAM AND A.IDHARM > B.IDHARM"),
+  EXPECT_EQ(count(db(),
+                  "SELECT COUNT(*) FROM HARM A JOIN HARM B ON A.IDZDARZENIE = B.IDZDARZENIE "
+                  "AND A.DATAM < B.DATAM AND A.IDHARM > B.IDHARM"),
             0);
 }
 
@@ -180,9 +181,11 @@ TEST_F(DemoDataTest, SmallDatabaseHoldsEveryCaseTheExportDistinguishes) {
       {"residence address", "SELECT COUNT(*) FROM OSOBA WHERE MIASTOP IS NOT NULL"},
       {"address without street", "SELECT COUNT(*) FROM OSOBA WHERE MIASTO IS NOT NULL AND ULICA IS NULL"},
       {"flat number", "SELECT COUNT(*) FROM OSOBA WHERE LOKAL IS NOT NULL"},
-      {"country missing", "SELECT COUNT(*) FROM OSOBA WHERE MIASTO IS NOT NULL AND KRAJ IS NULL OR "
-                          "MIASTOT IS NOT NULL AND KRAJT IS NULL OR MIASTOP IS NOT NULL AND KRAJP IS NULL"},
-      {"several applications", "SELECT COUNT(*) FROM (SELECT IDBENEF FROM WNIOSEK GROUP BY IDBENEF HAVING COUNT(*) > 1)"},
+      {"country missing",
+       "SELECT COUNT(*) FROM OSOBA WHERE MIASTO IS NOT NULL AND KRAJ IS NULL OR "
+       "MIASTOT IS NOT NULL AND KRAJT IS NULL OR MIASTOP IS NOT NULL AND KRAJP IS NULL"},
+      {"several applications",
+       "SELECT COUNT(*) FROM (SELECT IDBENEF FROM WNIOSEK GROUP BY IDBENEF HAVING COUNT(*) > 1)"},
       {"child", "SELECT COUNT(*) FROM DZIECKO WHERE TYP = 0 AND INFO IS NULL AND TYP2 <> 2"},
       {"child under legal care", "SELECT COUNT(*) FROM DZIECKO WHERE TYP = 0 AND INFO IS NULL AND TYP2 = 2"},
       {"child with a note", "SELECT COUNT(*) FROM DZIECKO WHERE TYP = 0 AND INFO IS NOT NULL"},
@@ -197,8 +200,7 @@ TEST_F(DemoDataTest, SmallDatabaseHoldsEveryCaseTheExportDistinguishes) {
        "WHERE N.NIEPELNOD <= DATE '2025-06-15' AND N.NIEPELNDO >= DATE '2025-06-15'"},
       {"disability ended", "SELECT COUNT(*) FROM NIEPELN WHERE NIEPELNDO < DATE '2025-06-15'"},
       {"disability open", "SELECT COUNT(*) FROM NIEPELN WHERE NIEPELNDO = DATE '3000-01-01'"},
-      {"member's disability",
-       "SELECT COUNT(*) FROM NIEPELN N WHERE N.IDOSOBA NOT IN (SELECT IDBENEF FROM WNIOSEK)"},
+      {"member's disability", "SELECT COUNT(*) FROM NIEPELN N WHERE N.IDOSOBA NOT IN (SELECT IDBENEF FROM WNIOSEK)"},
       {"granting decision", "SELECT COUNT(*) FROM ZDARZENIE WHERE TYP = 1"},
       {"stopped", "SELECT COUNT(*) FROM ZDARZENIE WHERE TYP IN (3, 18)"},
       {"restored", "SELECT COUNT(*) FROM ZDARZENIE WHERE TYP IN (5, 19)"},
@@ -225,8 +227,9 @@ TEST_F(DemoDataTest, SmallDatabaseHoldsEveryCaseTheExportDistinguishes) {
 TEST_F(DemoDataTest, PolishLettersAreStoredInCodePage1250AndReadBackAsUtf8) {
   // One byte a character in the database.
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM OSOBA WHERE OCTET_LENGTH(NAZWISKO) <> CHAR_LENGTH(NAZWISKO)"), 0);
-  EXPECT_EQ(rows(db(), "SELECT OCTET_LENGTH(WARTOSC), CHAR_LENGTH(WARTOSC), ASCII_VAL(WARTOSC), WARTOSC "
-                       "FROM ELEMENT WHERE IDSLOWNIK = 5 AND KODS = 'SP'"),
+  EXPECT_EQ(rows(db(),
+                 "SELECT OCTET_LENGTH(WARTOSC), CHAR_LENGTH(WARTOSC), ASCII_VAL(WARTOSC), WARTOSC "
+                 "FROM ELEMENT WHERE IDSLOWNIK = 5 AND KODS = 'SP'"),
             std::vector<std::string>{"25|25|156|świadczenie pielęgnacyjne"});  // ś is 0x9C in code page 1250
 
   // The surnames come back as UTF-8, some of them with Polish letters, and as long as stored.

@@ -25,7 +25,8 @@ TEST(SchemaScriptTest, SplitsAtTerminatorsOutsideTextsAndComments) {
   const std::vector<Case> cases = {
       {"", {}},
       {"  \n-- only a comment;\n\n", {}},
-      {"CREATE TABLE A (X INTEGER);\nINSERT INTO A VALUES (1) ;", {"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)"}},
+      {"CREATE TABLE A (X INTEGER);\nINSERT INTO A VALUES (1) ;",
+       {"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)"}},
       {"INSERT INTO T VALUES ('a;b', 'it''s; fine');", {"INSERT INTO T VALUES ('a;b', 'it''s; fine')"}},
       {"SELECT \"odd;name\" FROM T; -- trailing; comment\nSELECT 2 FROM T",
        {"SELECT \"odd;name\" FROM T", "SELECT 2 FROM T"}},
@@ -65,7 +66,9 @@ TEST(SchemaScriptTest, RunsAndCommitsEachStatement) {
   transaction.commit();
 
   try {
-    SchemaScript::run(db.connection(), "INSERT INTO T VALUES (3, 'x');\nINSERT INTO NOWHERE VALUES (1);\nINSERT INTO T VALUES (4, 'y');");
+    SchemaScript::run(
+        db.connection(),
+        "INSERT INTO T VALUES (3, 'x');\nINSERT INTO NOWHERE VALUES (1);\nINSERT INTO T VALUES (4, 'y');");
     FAIL() << "no error";
   } catch (const DbError& e) {
     EXPECT_EQ(e.sqlCode(), -204);
@@ -114,11 +117,11 @@ TEST(SchemaScriptTest, TheSchemaCarriesEveryStatementOfTheExport) {
        {"idwniosek", "data"}},
       {"SELECT * FROM WNIOSEK WHERE IDBENEF=:IDBENEF;", {"idwniosek", "data"}},
       {"SELECT * FROM OSOBA WHERE IDOSOBA=:IDOSOBA;",
-       {"idosoba", "nazwisko", "imie", "imie2", "pesel", "nip", "rodowe", "ojciec", "matka", "dataur", "mur", "dowod",
-        "telefon", "plec", "stan", "lk", "rachunek", "kasa", "wojew", "powiat", "gmina", "poczta", "kod", "miasto",
-        "ulica", "dom", "lokal", "kraj", "wojewt", "powiatt", "gminat", "pocztat", "kodt", "miastot", "ulicat", "domt",
-        "lokalt", "krajt", "wojewp", "powiatp", "gminap", "pocztap", "kodp", "miastop", "ulicap", "domp", "lokalp",
-        "krajp"}},
+       {"idosoba", "nazwisko", "imie",    "imie2",   "pesel",  "nip",  "rodowe",   "ojciec", "matka",  "dataur",
+        "mur",     "dowod",    "telefon", "plec",    "stan",   "lk",   "rachunek", "kasa",   "wojew",  "powiat",
+        "gmina",   "poczta",   "kod",     "miasto",  "ulica",  "dom",  "lokal",    "kraj",   "wojewt", "powiatt",
+        "gminat",  "pocztat",  "kodt",    "miastot", "ulicat", "domt", "lokalt",   "krajt",  "wojewp", "powiatp",
+        "gminap",  "pocztap",  "kodp",    "miastop", "ulicap", "domp", "lokalp",   "krajp"}},
       {"SELECT IDNIEPELN FROM NIEPELN WHERE IDOSOBA=:IDOSOBA AND NIEPELNOD <= :OD AND NIEPELNDO >= :DO;",
        {"idniepeln"}},
       {"SELECT * FROM DZIECKO,OSOBA WHERE DZIECKO.IDOSOBA=OSOBA.IDOSOBA AND DZIECKO.IDWNIOSEK IN (" + ids +

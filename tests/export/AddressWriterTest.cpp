@@ -42,7 +42,7 @@ protected:
 // Every column of one kind filled, with the given suffix.
 Columns fullAddress(const std::string& suffix, Columns columns = {}) {
   static const std::vector<std::pair<std::string, const char*>> values{
-      {"wojew", "małopolskie"}, {"powiat", "krakowski"}, {"gmina", "Zielonki"}, {"poczta", "Zielonki"},
+      {"wojew", "małopolskie"}, {"powiat", "krakowski"}, {"gmina", "Zielonki"},       {"poczta", "Zielonki"},
       {"kod", "32-087"},        {"miasto", "Bibice"},    {"ulica", "Łąkowa & Polna"}, {"dom", "12a"},
       {"lokal", "3"},           {"kraj", "Polska"},
   };
@@ -52,11 +52,16 @@ Columns fullAddress(const std::string& suffix, Columns columns = {}) {
 
 Lines fullChildren() {
   using F = test::GroupWriterFixture;
-  return {F::element(4, "Wojewodztwo", "małopolskie"), F::element(4, "Powiat", "krakowski"),
-          F::element(4, "Gmina", "Zielonki"),          F::element(4, "Poczta", "Zielonki"),
-          F::element(4, "KodPocztowy", "32-087"),      F::element(4, "Miejscowosc", "Bibice"),
-          F::element(4, "Ulica", "Łąkowa &amp; Polna"), F::element(4, "NrDomu", "12a"),
-          F::element(4, "NrLokalu", "3"),              F::element(4, "Kraj", "Polska")};
+  return {F::element(4, "Wojewodztwo", "małopolskie"),
+          F::element(4, "Powiat", "krakowski"),
+          F::element(4, "Gmina", "Zielonki"),
+          F::element(4, "Poczta", "Zielonki"),
+          F::element(4, "KodPocztowy", "32-087"),
+          F::element(4, "Miejscowosc", "Bibice"),
+          F::element(4, "Ulica", "Łąkowa &amp; Polna"),
+          F::element(4, "NrDomu", "12a"),
+          F::element(4, "NrLokalu", "3"),
+          F::element(4, "Kraj", "Polska")};
 }
 
 TEST_F(AddressWriterTest, AllThreeKindsInTheirOrderEachClosedBeforeTheNext) {
@@ -86,8 +91,8 @@ TEST_F(AddressWriterTest, TheKindsAreDecidedEachByItsOwnColumns) {
   Columns temporaryWithBadCode = minimalOf("t");
   temporaryWithBadCode["kodt"] = "00950";
   Columns residenceOnlyButOthersPartial = minimalOf("p");
-  residenceOnlyButOthersPartial["miasto"] = "Kraków";   // registered: no postal code, no house
-  residenceOnlyButOthersPartial["kodt"] = "31-000";     // temporary: no town
+  residenceOnlyButOthersPartial["miasto"] = "Kraków";  // registered: no postal code, no house
+  residenceOnlyButOthersPartial["kodt"] = "31-000";    // temporary: no town
   residenceOnlyButOthersPartial["domt"] = "5";
 
   struct Case {
@@ -158,8 +163,12 @@ TEST_F(AddressWriterTest, OptionalChildrenAreLeftOutAndTheOrderStays) {
        {element(4, "KodPocztowy", "34-400"), element(4, "Miejscowosc", "Nowy Targ"), element(4, "NrDomu", "9"),
         element(4, "NrLokalu", "14")}},
       {"post office and county, no country",
-       {{"miastop", "Nowy Targ"}, {"kodp", "34-400"}, {"domp", "9"}, {"pocztap", "Nowy Targ 1"},
-        {"powiatp", "nowotarski"}, {"krajp", nullptr}},
+       {{"miastop", "Nowy Targ"},
+        {"kodp", "34-400"},
+        {"domp", "9"},
+        {"pocztap", "Nowy Targ 1"},
+        {"powiatp", "nowotarski"},
+        {"krajp", nullptr}},
        {element(4, "Powiat", "nowotarski"), element(4, "Poczta", "Nowy Targ 1"), element(4, "KodPocztowy", "34-400"),
         element(4, "Miejscowosc", "Nowy Targ"), element(4, "NrDomu", "9")}},
       {"values trimmed, inner blanks kept, nothing else changed",
@@ -171,9 +180,7 @@ TEST_F(AddressWriterTest, OptionalChildrenAreLeftOutAndTheOrderStays) {
   for (const Case& c : cases) EXPECT_EQ(addressesOf(++id, c.columns), adres("pobytu", c.children)) << c.name;
 }
 
-TEST_F(AddressWriterTest, NoPersonRowWritesNoAddress) {
-  EXPECT_EQ(writtenFor(999), Lines{});
-}
+TEST_F(AddressWriterTest, NoPersonRowWritesNoAddress) { EXPECT_EQ(writtenFor(999), Lines{}); }
 
 }  // namespace
 }  // namespace brelunt

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "data/firebird/FbQuery.h"
-#include "data/openpgp/PasswordCipher.h"
-#include "data/firebird/FbTransaction.h"
 #include "data/TDataModuleTervol.h"
+#include "data/firebird/FbQuery.h"
+#include "data/firebird/FbTransaction.h"
+#include "data/openpgp/PasswordCipher.h"
 #include "export/TFormPup.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedUi.h"
@@ -94,8 +94,8 @@ public:
   // test server the password file holds its password; the embedded engine checks none.
   explicit ExportHarness(TestDatabase::Mode mode = TestDatabase::Mode::Embedded) : db(mode) {
     if (mode == TestDatabase::Mode::Server)
-      TempFolder::write(dir.file("Brelunt.psw"),
-                        PasswordCipher::EncryptPassword(TestDatabase::serverPassword(), PasswordCipher::kDefaultPassphrase));
+      TempFolder::write(dir.file("Brelunt.psw"), PasswordCipher::EncryptPassword(TestDatabase::serverPassword(),
+                                                                                 PasswordCipher::kDefaultPassphrase));
     db.exec(
         "INSERT INTO URZAD (KODLOKAL) VALUES ('SR12');"
         "INSERT INTO PARAMETR (PUP, PUPIDHARM, PUPIDLISTAP, PUPPOCZATEK) VALUES (1, 0, 0, 57);");
@@ -155,7 +155,8 @@ public:
     query.setTransaction(&transaction);
     QueryHelpers::SetQuerySQL(query, "SELECT PUPIDHARM,PUPIDLISTAP,PUPPOCZATEK FROM PARAMETR;");
     QueryHelpers::OpenQuery(query, transaction);
-    ExportPosition p{QueryHelpers::FieldAsInteger(query, "pupidharm"), QueryHelpers::FieldAsInteger(query, "pupidlistap"),
+    ExportPosition p{QueryHelpers::FieldAsInteger(query, "pupidharm"),
+                     QueryHelpers::FieldAsInteger(query, "pupidlistap"),
                      QueryHelpers::FieldAsInteger(query, "puppoczatek")};
     query.close();
     transaction.commit();
@@ -179,7 +180,8 @@ public:
     return kinds;
   }
   int progressCount() const {
-    return static_cast<int>(std::count_if(ui.shown.begin(), ui.shown.end(), [](const auto& s) { return s.kind == "progress"; }));
+    return static_cast<int>(
+        std::count_if(ui.shown.begin(), ui.shown.end(), [](const auto& s) { return s.kind == "progress"; }));
   }
 
   // Recipients id first..last, each with an OSOBA row (surname "Osoba<id>") and one application of

@@ -54,14 +54,8 @@ TEST(ExportRunPosition, RunningMaximaNeverFallAndList1000000NeverCounts) {
     std::int32_t idharm, idlistap;
     std::int32_t maxIdHarm, maxIdListaP;  // after the row, starting from 50 and 20
   } cases[] = {
-      {60, 30, 60, 30},
-      {40, 10, 50, 20},
-      {50, 20, 50, 20},
-      {60, 1000000, 60, 20},
-      {0, 0, 50, 20},
-      {-5, -5, 50, 20},
-      {51, 999999, 51, 999999},
-      {51, 1000001, 51, 1000001},
+      {60, 30, 60, 30}, {40, 10, 50, 20}, {50, 20, 50, 20},         {60, 1000000, 60, 20},
+      {0, 0, 50, 20},   {-5, -5, 50, 20}, {51, 999999, 51, 999999}, {51, 1000001, 51, 1000001},
   };
   for (const Case& c : cases) {
     RunVariables run;
@@ -76,9 +70,10 @@ TEST(ExportRunPosition, RunningMaximaNeverFallAndList1000000NeverCounts) {
 class ExportRunTest : public test::GroupWriterFixture {};
 
 TEST_F(ExportRunTest, BenefitNameLookup) {
-  exec("INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'AB12', ' zasiłek rodzinny ');"
-       "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW02', 'inny słownik');"
-       "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '   ');");
+  exec(
+      "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'AB12', ' zasiłek rodzinny ');"
+      "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW02', 'inny słownik');"
+      "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '   ');");
   ExportRun run(*form_);
   EXPECT_EQ(run.LookupBenefitName("AB12", "Jan", "Nowak"), "zasiłek rodzinny (przyznany dla : Jan Nowak)");
   EXPECT_EQ(run.LookupBenefitName("AB12", "", ""), "zasiłek rodzinny (przyznany dla :  )");

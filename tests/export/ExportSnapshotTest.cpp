@@ -54,10 +54,11 @@ void rowsCommittedMidRunGoToTheNextRun(TestDatabase::Mode mode) {
     clerk.setDatabaseName(h.db.name());
     clerk.setParams(h.db.connectionParams());
     clerk.connect();
-    SchemaScript::run(clerk,
-                      "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5001, 5, 0, 1, '2026-02-01');"
-                      "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5002, 301, 0, 1, '2026-02-01');"
-                      "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5003, 200, 0, 1, '2026-02-01');");
+    SchemaScript::run(
+        clerk,
+        "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5001, 5, 0, 1, '2026-02-01');"
+        "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5002, 301, 0, 1, '2026-02-01');"
+        "INSERT INTO HARM (IDHARM, IDWNIOSEK, IDLISTAP, WYPLATA, DATAM) VALUES (5003, 200, 0, 1, '2026-02-01');");
     clerk.disconnect();
     committed = true;
   };

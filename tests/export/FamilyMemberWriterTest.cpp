@@ -33,12 +33,18 @@ protected:
   // typ and typ2 as SQL literals ("NULL" allowed).
   void link(std::int32_t idosoba, std::int32_t idwniosek, const std::string& typ, const std::string& typ2,
             const char* info) {
-    insert("DZIECKO", {{"IDOSOBA", std::to_string(idosoba)}, {"IDWNIOSEK", std::to_string(idwniosek)},
-                       {"TYP", typ}, {"TYP2", typ2}, {"INFO", sql(info)}});
+    insert("DZIECKO", {{"IDOSOBA", std::to_string(idosoba)},
+                       {"IDWNIOSEK", std::to_string(idwniosek)},
+                       {"TYP", typ},
+                       {"TYP2", typ2},
+                       {"INFO", sql(info)}});
   }
   void decision(std::int32_t idosoba, const std::string& niepeln, const char* from, const char* to) {
-    insert("NIEPELN", {{"IDNIEPELN", std::to_string(++lastDecision_)}, {"IDOSOBA", std::to_string(idosoba)},
-                       {"NIEPELN", niepeln}, {"NIEPELNOD", sql(from)}, {"NIEPELNDO", sql(to)}});
+    insert("NIEPELN", {{"IDNIEPELN", std::to_string(++lastDecision_)},
+                       {"IDOSOBA", std::to_string(idosoba)},
+                       {"NIEPELN", niepeln},
+                       {"NIEPELNOD", sql(from)},
+                       {"NIEPELNDO", sql(to)}});
   }
 
   Lines membersOf(std::int32_t recipient) {
@@ -67,8 +73,12 @@ protected:
 
 TEST_F(FamilyMemberWriterTest, AWholeMemberElement) {
   application(10, 1, "2024-03-15");
-  insert("OSOBA", {{"IDOSOBA", "2"}, {"NAZWISKO", sql(" Kowalska ")}, {"IMIE", sql("Zofia")},
-                   {"IMIE2", sql("Maria")}, {"RODOWE", sql("Nowak & Syn")}, {"DATAUR", sql("2010-05-31")},
+  insert("OSOBA", {{"IDOSOBA", "2"},
+                   {"NAZWISKO", sql(" Kowalska ")},
+                   {"IMIE", sql("Zofia")},
+                   {"IMIE2", sql("Maria")},
+                   {"RODOWE", sql("Nowak & Syn")},
+                   {"DATAUR", sql("2010-05-31")},
                    {"PESEL", sql("10253112345")}});
   link(2, 10, "0", "2", nullptr);
   decision(2, "3", "2020-01-01", "2024-12-31");
@@ -162,13 +172,13 @@ TEST_F(FamilyMemberWriterTest, DecisionsInForceOnTheDateOfTheLastApplication) {
   application(13, 1, "2024-03-15");
   person(2, "Nowak", "Jan");
   link(2, 12, "1", "0", nullptr);
-  decision(2, "1", "2024-03-15", "2025-01-01");      // starts on the date
-  decision(2, "2", "2023-01-01", "2024-03-15");      // ends on the date
-  decision(2, "3", "2024-03-16", "3000-01-01");      // starts the day after
-  decision(2, "3", "2000-01-01", "2024-03-14");      // ended the day before
-  decision(2, "4", nullptr, "3000-01-01");           // a NULL bound never matches
+  decision(2, "1", "2024-03-15", "2025-01-01");  // starts on the date
+  decision(2, "2", "2023-01-01", "2024-03-15");  // ends on the date
+  decision(2, "3", "2024-03-16", "3000-01-01");  // starts the day after
+  decision(2, "3", "2000-01-01", "2024-03-14");  // ended the day before
+  decision(2, "4", nullptr, "3000-01-01");       // a NULL bound never matches
   decision(2, "4", "2020-01-01", nullptr);
-  decision(2, "NULL", "1900-01-01", "3000-01-01");   // no dates written
+  decision(2, "NULL", "1900-01-01", "3000-01-01");  // no dates written
   const Lines expected = member(join({
       {element(4, "Nazwisko", "Nowak"), element(4, "Imie", "Jan"),
        element(4, "StopienPokrewienstwa", std::string("małżonek ") + kEnDash + " rodzic dziecka")},
@@ -199,11 +209,11 @@ TEST_F(FamilyMemberWriterTest, WhichLinksBecomeMembers) {
   person(2, "Nowak", "Jan");
   person(3, "Wiśniewska", "Ewa");
   person(5, "Inny", "Ktoś");
-  link(1, 10, "0", "0", nullptr);    // the recipient on his own application: never written
+  link(1, 10, "0", "0", nullptr);  // the recipient on his own application: never written
   link(2, 10, "0", "0", nullptr);
-  link(2, 11, "1", "0", nullptr);    // the same person on a second application: a second element
-  link(3, 20, "0", "0", nullptr);    // not one of the recipient's applications
-  link(4, 10, "0", "0", nullptr);    // no OSOBA row: the join drops it
+  link(2, 11, "1", "0", nullptr);  // the same person on a second application: a second element
+  link(3, 20, "0", "0", nullptr);  // not one of the recipient's applications
+  link(4, 10, "0", "0", nullptr);  // no OSOBA row: the join drops it
   decision(2, "3", "2024-01-01", "3000-01-01");
   const Lines decisions = degree("orzeczenie o znacznym stopniu niepełnosprawności", "2024-01-01", nullptr);
   const Lines expected = join({
@@ -238,8 +248,11 @@ TEST_F(FamilyMemberWriterTest, OptionalMemberLines) {
   std::int32_t id = 100;
   for (const Case& c : cases) {
     exec("DELETE FROM DZIECKO;");
-    insert("OSOBA", {{"IDOSOBA", std::to_string(++id)}, {"NAZWISKO", "'  '"}, {"IMIE", "NULL"},
-                     {"DATAUR", sql(c.dataur)}, {"PESEL", sql(c.pesel)}});
+    insert("OSOBA", {{"IDOSOBA", std::to_string(++id)},
+                     {"NAZWISKO", "'  '"},
+                     {"IMIE", "NULL"},
+                     {"DATAUR", sql(c.dataur)},
+                     {"PESEL", sql(c.pesel)}});
     link(id, 10, "2", "0", nullptr);
     EXPECT_EQ(membersOf(1), member(c.written)) << (c.dataur ? c.dataur : "NULL") << " " << c.pesel;
   }

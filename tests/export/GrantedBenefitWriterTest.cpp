@@ -24,15 +24,16 @@ protected:
   void SetUp() override {
     GroupWriterFixture::SetUp();
     if (HasFatalFailure()) return;
-    exec("INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (1, 'Adam', 'Kowalski');"
-         "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (2, 'Zofia', 'Kowalska');"
-         "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (10, 1, '2024-01-10');"
-         "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (11, 1, '2024-02-10');"
-         "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (12, 3, '2024-02-10');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW01', 'świadczenie wychowawcze');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW02', 'zasiłek rodzinny');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '  ');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW04', 'inny słownik');");
+    exec(
+        "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (1, 'Adam', 'Kowalski');"
+        "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (2, 'Zofia', 'Kowalska');"
+        "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (10, 1, '2024-01-10');"
+        "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (11, 1, '2024-02-10');"
+        "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (12, 3, '2024-02-10');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW01', 'świadczenie wychowawcze');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW02', 'zasiłek rodzinny');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '  ');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW04', 'inny słownik');");
     storePosition(0, 0);
     form_->Run.Kind = TransferKind::C;
   }
@@ -43,10 +44,16 @@ protected:
   // A schedule row of a decision with one amount.
   void row(std::int32_t idharm, std::int32_t idzdarzenie, const char* datam, std::int32_t idosoba, const char* kods,
            const std::string& kwota, const std::string& wyplata = "1", const std::string& idlistap = "NULL") {
-    insert("HARM", {{"IDHARM", std::to_string(idharm)}, {"IDLISTAP", idlistap}, {"IDWNIOSEK", "10"},
-                    {"IDZDARZENIE", std::to_string(idzdarzenie)}, {"WYPLATA", wyplata}, {"DATAM", sql(datam)},
+    insert("HARM", {{"IDHARM", std::to_string(idharm)},
+                    {"IDLISTAP", idlistap},
+                    {"IDWNIOSEK", "10"},
+                    {"IDZDARZENIE", std::to_string(idzdarzenie)},
+                    {"WYPLATA", wyplata},
+                    {"DATAM", sql(datam)},
                     {"DATAW", "NULL"}});
-    insert("HARMX", {{"IDHARM", std::to_string(idharm)}, {"IDOSOBA", std::to_string(idosoba)}, {"KODS", sql(kods)},
+    insert("HARMX", {{"IDHARM", std::to_string(idharm)},
+                     {"IDOSOBA", std::to_string(idosoba)},
+                     {"KODS", sql(kods)},
                      {"KWOTA", kwota}});
   }
 
@@ -85,12 +92,12 @@ TEST_F(GrantedBenefitWriterTest, DecisionKindTexts) {
     const char* secondRowPaid;  // WYPLATA of a second schedule row of another person and code
     const char* text;
   } cases[] = {
-      {"3", "0", "wstrzymane"},       {"7", "1", "wstrzymane"},        {"18", "0", "wstrzymane"},
-      {"5", "0", "przywrócone"},      {"19", "1", "przywrócone"},      {"16", "0", "zmienione"},
-      {"1", "0", "w realizacji"},     {"1", "1", "zrealizowane"},      {"1", "NULL", "zrealizowane"},
-      {"0", "0", "w realizacji"},     {"0", "NULL", "zrealizowane"},   {"-1", "2", "w realizacji"},
-      {"-1", "1", "zrealizowane"},    {"2", "0", "w realizacji"},      {"17", "1", "zrealizowane"},
-      {"NULL", "0", nullptr},         {"20", "0", nullptr},            {"21", "1", nullptr},
+      {"3", "0", "wstrzymane"},    {"7", "1", "wstrzymane"},      {"18", "0", "wstrzymane"},
+      {"5", "0", "przywrócone"},   {"19", "1", "przywrócone"},    {"16", "0", "zmienione"},
+      {"1", "0", "w realizacji"},  {"1", "1", "zrealizowane"},    {"1", "NULL", "zrealizowane"},
+      {"0", "0", "w realizacji"},  {"0", "NULL", "zrealizowane"}, {"-1", "2", "w realizacji"},
+      {"-1", "1", "zrealizowane"}, {"2", "0", "w realizacji"},    {"17", "1", "zrealizowane"},
+      {"NULL", "0", nullptr},      {"20", "0", nullptr},          {"21", "1", nullptr},
   };
   std::int32_t id = 0;
   for (const Case& c : cases) {
@@ -108,12 +115,12 @@ TEST_F(GrantedBenefitWriterTest, DecisionKindTexts) {
 
 TEST_F(GrantedBenefitWriterTest, TheSumDecidesAndIsWrittenWithoutSign) {
   decision(1, 10, "1");
-  row(1, 1, "2024-01-01", 1, "SW01", "100");     // sums to 0 with the next row: skipped
+  row(1, 1, "2024-01-01", 1, "SW01", "100");  // sums to 0 with the next row: skipped
   row(2, 1, "2024-02-01", 1, "SW01", "-100", "1", "5000");
   row(3, 1, "2024-01-01", 1, "SW02", "-250.5", "1", "30");
   row(4, 1, "2024-01-01", 2, "SW01", "0.40", "1", "40");
-  row(5, 1, "2024-01-01", 2, "SW03", "500", "1", "50");     // blank dictionary name: skipped
-  row(6, 1, "2024-01-01", 2, "SW04", "500", "1", "60");     // no entry in dictionary 5: skipped
+  row(5, 1, "2024-01-01", 2, "SW03", "500", "1", "50");  // blank dictionary name: skipped
+  row(6, 1, "2024-01-01", 2, "SW04", "500", "1", "60");  // no entry in dictionary 5: skipped
   const Lines expected = join({
       granted(kAdamFamily, "2024-01-01", "2024-01-31", "zrealizowane", "SW02", "250.50"),
       granted(kZofia, "2024-01-01", "2024-01-31", "zrealizowane", "SW01", "0.40"),
@@ -202,8 +209,8 @@ TEST_F(GrantedBenefitWriterTest, ThePositionMovesByTheFirstPositionRowOnly) {
   ASSERT_EQ(TDataModuleTervol::FieldAsInteger(probe, "idharm"), 10) << "the rows come in another order";
 
   EXPECT_EQ(grantedBenefits(), granted(kAdam, "2024-01-01", "2024-02-29", "zrealizowane", "SW01", "20.00"));
-  EXPECT_EQ(form_->Run.MaxIdHarm, 10);    // not 30
-  EXPECT_EQ(form_->Run.MaxIdListaP, 0);   // 1000000 never counts, and 50 is not looked at
+  EXPECT_EQ(form_->Run.MaxIdHarm, 10);   // not 30
+  EXPECT_EQ(form_->Run.MaxIdListaP, 0);  // 1000000 never counts, and 50 is not looked at
 }
 
 TEST(GroupsInAWholeExport, StandInTheirPlaceAndAdvanceTheStoredPosition) {
@@ -228,11 +235,20 @@ TEST(GroupsInAWholeExport, StandInTheirPlaceAndAdvanceTheStoredPosition) {
   Lines personLevel;
   for (const std::string& line : test::linesOf(h.dataFile("OPS12C0-57000001.xml")))
     if (line.rfind("\t\t\t", 0) == 0 && line[3] != '\t') personLevel.push_back(line.substr(3));
-  const Lines expected{
-      "<KodSystemu>SR/12</KodSystemu>", "<IdWSystDziedzinowym>1</IdWSystDziedzinowym>", "<Nazwisko>Kowalski</Nazwisko>",
-      "<Plec>M</Plec>", "<Niepelnosprawnosc>N</Niepelnosprawnosc>", "<Adres>", "</Adres>", "<CzlonekRodziny>",
-      "</CzlonekRodziny>", "<PobranyZasSw>", "</PobranyZasSw>", "<PrzyznanyZasSw>", "</PrzyznanyZasSw>",
-      "<FormaPlatnosci>przelew bankowy</FormaPlatnosci>"};
+  const Lines expected{"<KodSystemu>SR/12</KodSystemu>",
+                       "<IdWSystDziedzinowym>1</IdWSystDziedzinowym>",
+                       "<Nazwisko>Kowalski</Nazwisko>",
+                       "<Plec>M</Plec>",
+                       "<Niepelnosprawnosc>N</Niepelnosprawnosc>",
+                       "<Adres>",
+                       "</Adres>",
+                       "<CzlonekRodziny>",
+                       "</CzlonekRodziny>",
+                       "<PobranyZasSw>",
+                       "</PobranyZasSw>",
+                       "<PrzyznanyZasSw>",
+                       "</PrzyznanyZasSw>",
+                       "<FormaPlatnosci>przelew bankowy</FormaPlatnosci>"};
   EXPECT_EQ(personLevel, expected);
   EXPECT_EQ(test::xmllintErrors(h.dataFolder() + "OPS12C0-57000001.xml"), "");
   // Row 6 (paid, list 1000000) raises IDHARM only; row 5 gives the list.

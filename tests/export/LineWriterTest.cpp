@@ -50,17 +50,20 @@ TEST(LineWriterTest, EscapeKeepsTheDocumentWellFormed) {
   const EscapeCase cases[] = {
       {"Kwiatowa & Polna", "Kwiatowa &amp; Polna"},
       {"a<b", "a&lt;b"},
-      {"a>b \"x\" 'y'", "a>b \"x\" 'y'"},             // ">" and quotes stay
-      {"x]]>y", "x]]&gt;y"},                          // the one ">" that may not stand in text
+      {"a>b \"x\" 'y'", "a>b \"x\" 'y'"},  // ">" and quotes stay
+      {"x]]>y", "x]]&gt;y"},               // the one ">" that may not stand in text
       {"]]]>", "]]]&gt;"},
       {"]>", "]>"},
       {"] ]>", "] ]>"},
       {"]]&>", "]]&amp;>"},
-      {"&amp;", "&amp;amp;"},                          // no value is taken for markup
-      {"a\x01" "b\x1f" "c\x7f", "a b c\x7f"},          // forbidden control characters become blanks
-      {"a\tb", "a\tb"},                                // TAB stays
-      {"a\r\nb\nc\rd", "a&#13;&#10;b&#10;c&#13;d"},       // line ends as references: one line, exact text
-      {"Zażółć gęślą jaźń", "Zażółć gęślą jaźń"},      // UTF-8 letters pass whole
+      {"&amp;", "&amp;amp;"},  // no value is taken for markup
+      {"a\x01"
+       "b\x1f"
+       "c\x7f",
+       "a b c\x7f"},                                 // forbidden control characters become blanks
+      {"a\tb", "a\tb"},                              // TAB stays
+      {"a\r\nb\nc\rd", "a&#13;&#10;b&#10;c&#13;d"},  // line ends as references: one line, exact text
+      {"Zażółć gęślą jaźń", "Zażółć gęślą jaźń"},    // UTF-8 letters pass whole
       {"", ""},
   };
   for (const EscapeCase& c : cases) EXPECT_EQ(LineWriter::Escape(c.value), c.written) << c.value;
@@ -196,11 +199,9 @@ TEST(LineWriterTest, OwnerOnlyFilesAreNarrowedAndUsualFilesKeepTheirMode) {
     unsigned expected;
   };
   const Case cases[] = {
-      {LineWriter::Access::OwnerOnly, std::nullopt, 0600},
-      {LineWriter::Access::OwnerOnly, 0644, 0600},
+      {LineWriter::Access::OwnerOnly, std::nullopt, 0600}, {LineWriter::Access::OwnerOnly, 0644, 0600},
       {LineWriter::Access::OwnerOnly, 0400, 0400},  // grants no one else anything: left alone
-      {LineWriter::Access::Usual, std::nullopt, usualNew},
-      {LineWriter::Access::Usual, 0640, 0640},
+      {LineWriter::Access::Usual, std::nullopt, usualNew}, {LineWriter::Access::Usual, 0640, 0640},
   };
   for (const Case& c : cases) {
     TempFolder dir;
@@ -248,7 +249,7 @@ TEST(LineWriterTest, SyncFoldersSyncsTheFoldersOfTheFilesCreatedSinceItsLastCall
   writer.Close();
   std::filesystem::rename(dir.file("a"), dir.file("c"));
   EXPECT_THROW(writer.SyncFolders(), std::runtime_error);  // a failure is reported, not passed over
-  EXPECT_NO_THROW(writer.SyncFolders());                     // each call takes its folders once
+  EXPECT_NO_THROW(writer.SyncFolders());                   // each call takes its folders once
 }
 
 }  // namespace

@@ -19,13 +19,14 @@ protected:
   void SetUp() override {
     GroupWriterFixture::SetUp();
     if (HasFatalFailure()) return;
-    exec("INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (1, 'Adam', 'Kowalski');"
-         "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (2, 'Zofia', 'Kowalska');"
-         "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (10, 1, '2024-01-10');"
-         "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (11, 1, '2024-02-10');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW01', 'świadczenie wychowawcze');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW02', 'inny słownik');"
-         "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '   ');");
+    exec(
+        "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (1, 'Adam', 'Kowalski');"
+        "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (2, 'Zofia', 'Kowalska');"
+        "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (10, 1, '2024-01-10');"
+        "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF, DATA) VALUES (11, 1, '2024-02-10');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW01', 'świadczenie wychowawcze');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (4, 'SW02', 'inny słownik');"
+        "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW03', '   ');");
     storePosition(0, 0);
     form_->Run.Kind = TransferKind::C;
   }
@@ -33,11 +34,18 @@ protected:
   // A schedule row of application 10 (paid unless told otherwise).
   void row(std::int32_t idharm, const std::string& idlistap, const char* datam = "2024-01-01",
            const char* dataw = "2024-01-20", const std::string& wyplata = "1", std::int32_t idwniosek = 10) {
-    insert("HARM", {{"IDHARM", std::to_string(idharm)}, {"IDLISTAP", idlistap}, {"IDWNIOSEK", std::to_string(idwniosek)},
-                    {"IDZDARZENIE", "1"}, {"WYPLATA", wyplata}, {"DATAM", sql(datam)}, {"DATAW", sql(dataw)}});
+    insert("HARM", {{"IDHARM", std::to_string(idharm)},
+                    {"IDLISTAP", idlistap},
+                    {"IDWNIOSEK", std::to_string(idwniosek)},
+                    {"IDZDARZENIE", "1"},
+                    {"WYPLATA", wyplata},
+                    {"DATAM", sql(datam)},
+                    {"DATAW", sql(dataw)}});
   }
   void amount(std::int32_t idharm, std::int32_t idosoba, const char* kods, const std::string& kwota) {
-    insert("HARMX", {{"IDHARM", std::to_string(idharm)}, {"IDOSOBA", std::to_string(idosoba)}, {"KODS", sql(kods)},
+    insert("HARMX", {{"IDHARM", std::to_string(idharm)},
+                     {"IDOSOBA", std::to_string(idosoba)},
+                     {"KODS", sql(kods)},
                      {"KWOTA", kwota}});
   }
 
@@ -49,9 +57,8 @@ protected:
 
   static Lines benefit(const char* code, const char* from, const char* to, const char* amount, const char* paidOn,
                        const char* name) {
-    Lines lines{tabs(3) + "<PobranyZasSw>",      element(4, "Rodzaj", code),
-                element(4, "DataPocz", from),     element(4, "DataKonc", to),
-                element(4, "KwotaNetto", amount), element(4, "KwotaBrutto", amount),
+    Lines lines{tabs(3) + "<PobranyZasSw>",       element(4, "Rodzaj", code),       element(4, "DataPocz", from),
+                element(4, "DataKonc", to),       element(4, "KwotaNetto", amount), element(4, "KwotaBrutto", amount),
                 element(4, "DataWyplaty", paidOn)};
     if (name != nullptr) lines.push_back(element(4, "NazwaSwiadczenia", name));
     lines.push_back(element(4, "Typ", "SW"));
@@ -88,11 +95,9 @@ TEST_F(PaidBenefitWriterTest, TheFirstGroupsRoundedSumDecides) {
     ++idharm;
     row(idharm, "NULL");
     for (const char* kwota : c.amounts) amount(idharm, 1, "SW01", kwota);
-    const Lines expected =
-        c.written == nullptr
-            ? Lines{}
-            : benefit("SW01", "2024-01-01", "2024-01-31", c.written, "2024-01-20",
-                      "świadczenie wychowawcze (przyznany dla : Adam Kowalski)");
+    const Lines expected = c.written == nullptr ? Lines{}
+                                                : benefit("SW01", "2024-01-01", "2024-01-31", c.written, "2024-01-20",
+                                                          "świadczenie wychowawcze (przyznany dla : Adam Kowalski)");
     EXPECT_EQ(paidBenefits(), expected) << c.name;
     exec("DELETE FROM HARM;");
     EXPECT_EQ(form_->Run.MaxIdHarm, idharm) << c.name << ": every row visited advances the position";
@@ -129,8 +134,9 @@ TEST_F(PaidBenefitWriterTest, RowsInScheduleMonthOrderAcrossApplicationsOnlyPaid
 }
 
 TEST_F(PaidBenefitWriterTest, MissingValues) {
-  exec("INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (3, NULL, 'Bezimienny');"
-       "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW04', NULL);");
+  exec(
+      "INSERT INTO OSOBA (IDOSOBA, IMIE, NAZWISKO) VALUES (3, NULL, 'Bezimienny');"
+      "INSERT INTO ELEMENT (IDSLOWNIK, KODS, WARTOSC) VALUES (5, 'SW04', NULL);");
   row(1, "NULL", nullptr, nullptr);
   amount(1, 3, "SW01", "12.5");
   row(2, "NULL", "2024-02-01", "2024-02-20");
@@ -175,9 +181,9 @@ TEST_F(PaidBenefitWriterTest, IncrementalTransferTakesRowsBeyondTheStoredPositio
     const char* datam;
     const char* lastDay;
   } cases[] = {
-      {400, "90", true, "2023-01-05", "2023-01-31"},       {401, "1000000", true, "2023-02-05", "2023-02-28"},
-      {402, "70", false, "2023-03-05", "2023-03-31"},      {403, "80", false, "2023-04-05", "2023-04-30"},
-      {404, "NULL", false, "2023-05-05", "2023-05-31"},    {500, "10", false, "2023-06-05", "2023-06-30"},
+      {400, "90", true, "2023-01-05", "2023-01-31"},    {401, "1000000", true, "2023-02-05", "2023-02-28"},
+      {402, "70", false, "2023-03-05", "2023-03-31"},   {403, "80", false, "2023-04-05", "2023-04-30"},
+      {404, "NULL", false, "2023-05-05", "2023-05-31"}, {500, "10", false, "2023-06-05", "2023-06-30"},
       {501, "NULL", true, "2023-07-05", "2023-07-31"},
   };
   Lines expected;

@@ -51,7 +51,7 @@ struct PersonCase {
   int id;
   std::string columns;  // of OSOBA besides IDOSOBA
   std::string values;
-  std::string more;     // further statements, e.g. disability decisions
+  std::string more;  // further statements, e.g. disability decisions
   std::vector<std::string> lines;
 };
 
@@ -60,32 +60,45 @@ TEST(PersonWriterTest, IdentityAccountAndPaymentByTheRules) {
                     T = e("Niepelnosprawnosc", "T"), bank = e("FormaPlatnosci", "przelew bankowy"),
                     cash = e("FormaPlatnosci", "w kasie");
   const PersonCase cases[] = {
-      {1, "NAZWISKO, IMIE, PLEC, STAN, KASA", "'Kowalska', 'Anna', 2, 4, 1", "",
+      {1,
+       "NAZWISKO, IMIE, PLEC, STAN, KASA",
+       "'Kowalska', 'Anna', 2, 4, 1",
+       "",
        {e("Nazwisko", "Kowalska"), e("ImiePierwsze", "Anna"), K, e("StanCywilny", "zamężna"), N, cash}},
       // Empty, blank-only and placeholder values write nothing; inner blanks stay.
-      {2, "NAZWISKO, IMIE, IMIE2, PESEL, NIP, RODOWE, OJCIEC, MATKA, DATAUR, MUR, DOWOD, TELEFON, PLEC",
-       "'Nowak', '   ', '', '00000000000', '  ', NULL, '', ' ', '1900-01-01', 'Nowa  Wieś', '  ', '', 1", "",
+      {2,
+       "NAZWISKO, IMIE, IMIE2, PESEL, NIP, RODOWE, OJCIEC, MATKA, DATAUR, MUR, DOWOD, TELEFON, PLEC",
+       "'Nowak', '   ', '', '00000000000', '  ', NULL, '', ' ', '1900-01-01', 'Nowa  Wieś', '  ', '', 1",
+       "",
        {e("Nazwisko", "Nowak"), e("MiejsceUrodzenia", "Nowa  Wieś"), M, N, bank}},
-      {3, "IMIE2, PESEL, NIP, RODOWE, OJCIEC, MATKA, DATAUR, DOWOD, TELEFON, PLEC, STAN",
-       "'Maria', '0000000000', '1234567890', 'Zięba', 'Jan', 'Ewa', '1985-03-07', ' AB 123 ', '601 200', 1, 1", "",
+      {3,
+       "IMIE2, PESEL, NIP, RODOWE, OJCIEC, MATKA, DATAUR, DOWOD, TELEFON, PLEC, STAN",
+       "'Maria', '0000000000', '1234567890', 'Zięba', 'Jan', 'Ewa', '1985-03-07', ' AB 123 ', '601 200', 1, 1",
+       "",
        {e("ImieDrugie", "Maria"), e("Pesel", "0000000000"), e("Nip", "1234567890"), e("NazwiskoRodowe", "Zięba"),
         e("ImieOjca", "Jan"), e("ImieMatki", "Ewa"), e("DataUrodzenia", "1985-03-07"),
         e("RodzajDokumentuTozsamosci", "dowód osobisty"), e("NumerDokumentuTozsamosci", "AB 123"),
         e("NrTelefonu", "601 200"), M, N, bank}},
       // A decision from today (the harness's 2024-06-15) to today; the account loses its blanks, not
       // its hyphen.
-      {4, "PESEL, PLEC, STAN, LK, RACHUNEK, KASA", "'0', 1, 11, '9', ' 1 2-3 ', NULL",
+      {4,
+       "PESEL, PLEC, STAN, LK, RACHUNEK, KASA",
+       "'0', 1, 11, '9', ' 1 2-3 ', NULL",
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (41, 4, 1, '2024-06-15', '2024-06-15');",
        {e("Pesel", "0"), M, e("StanCywilny", "separowany"), T, e("NrKonta", "912-3"), bank}},
       // Decisions that ended yesterday, start tomorrow, or have a NULL bound; no account without lk.
-      {5, "PLEC, STAN, LK, RACHUNEK, KASA", "NULL, 11, '', '123', 2",
+      {5,
+       "PLEC, STAN, LK, RACHUNEK, KASA",
+       "NULL, 11, '', '123', 2",
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (51, 5, 1, '2024-06-05', '2024-06-14');"
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (52, 5, 1, '2024-06-16', '2024-06-25');"
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (53, 5, 1, NULL, '2024-06-25');"
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (54, 5, 1, '2024-06-05', NULL);",
        {K, e("StanCywilny", "separowana"), N, e("FormaPlatnosci", "przekaz pocztowy")}},
       // Two decisions in force: one flag. A man with a woman's code: no marital status.
-      {6, "PLEC, STAN, LK, KASA", "1, 4, '9', 3",
+      {6,
+       "PLEC, STAN, LK, KASA",
+       "1, 4, '9', 3",
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (61, 6, 1, '2024-06-14', '2024-06-16');"
        "INSERT INTO NIEPELN (IDNIEPELN, IDOSOBA, NIEPELN, NIEPELNOD, NIEPELNDO) VALUES (62, 6, 2, '2024-06-15', '3000-01-01');",
        {M, T, cash}},
@@ -108,7 +121,8 @@ TEST(PersonWriterTest, IdentityAccountAndPaymentByTheRules) {
   for (const auto& row : ValueTables::maritalStatus()) {
     const std::string id = std::to_string(next++);
     h.db.exec("INSERT INTO OSOBA (IDOSOBA, PLEC, STAN) VALUES (" + id + ", " + (row.man ? "1" : "2") + ", " +
-              std::to_string(row.stan) + ");" + "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (" + id + ", " + id + ");");
+              std::to_string(row.stan) + ");" + "INSERT INTO WNIOSEK (IDWNIOSEK, IDBENEF) VALUES (" + id + ", " + id +
+              ");");
     marital[id] = row.text;
   }
   // A recipient without a person row.

@@ -144,9 +144,11 @@ TEST_F(RecipientSelectionTest, AnIncrementalRunWritesTheSelectedRecipients) {
   ASSERT_EQ(files.size(), 1u);
   const std::string text = h.dataFile(files[0]);
   for (int id : {1, 3, 6, 7})
-    EXPECT_NE(text.find("<IdWSystDziedzinowym>" + std::to_string(id) + "</IdWSystDziedzinowym>"), std::string::npos) << id;
+    EXPECT_NE(text.find("<IdWSystDziedzinowym>" + std::to_string(id) + "</IdWSystDziedzinowym>"), std::string::npos)
+        << id;
   for (int id : {2, 4, 5})
-    EXPECT_EQ(text.find("<IdWSystDziedzinowym>" + std::to_string(id) + "</IdWSystDziedzinowym>"), std::string::npos) << id;
+    EXPECT_EQ(text.find("<IdWSystDziedzinowym>" + std::to_string(id) + "</IdWSystDziedzinowym>"), std::string::npos)
+        << id;
   EXPECT_NE(text.find("<LiczbaObiektow>4</LiczbaObiektow>"), std::string::npos);
 }
 

@@ -52,7 +52,8 @@ protected:
     Rows result;
     for (; !query.eof(); query.next()) {
       std::vector<std::string> row;
-      for (int i = 0; i < query.fieldCount(); ++i) row.push_back(query.fieldIsNull(i) ? "<null>" : query.fieldAsText(i));
+      for (int i = 0; i < query.fieldCount(); ++i)
+        row.push_back(query.fieldIsNull(i) ? "<null>" : query.fieldAsText(i));
       result.push_back(row);
     }
     return result;

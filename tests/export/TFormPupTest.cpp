@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/firebird/DbError.h"
 #include "data/IniFile.h"
+#include "data/firebird/DbError.h"
 #include "tests/export/ExportHarness.h"
 #include "util/ConversionError.h"
 
@@ -69,29 +69,46 @@ TEST(TFormPupTest, SmallFullRunThenEmptyIncrementalRunWriteExactlyTheseFiles) {
 
   EXPECT_TRUE(h.ui.shown.empty());
   ASSERT_EQ(h.dataFiles(), (std::vector<std::string>{"OPS12C0-57000001.xml", "OPS12C0-57000002.xml"}));
-  const std::string first =
-      kDataFileStart +
-      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>", "\t\t\t<IdWSystDziedzinowym>1</IdWSystDziedzinowym>",
-             "\t\t\t<Nazwisko>\xC5\xBB\xC3\xB3\xC5\x82kiewska</Nazwisko>", "\t\t\t<ImiePierwsze>Anna</ImiePierwsze>",
-             "\t\t\t<ImieDrugie>Maria</ImieDrugie>", "\t\t\t<Pesel>85030712345</Pesel>", "\t\t\t<Nip>123-456-78-90</Nip>",
-             "\t\t\t<NazwiskoRodowe>Nowak</NazwiskoRodowe>", "\t\t\t<ImieOjca>Jan</ImieOjca>",
-             "\t\t\t<ImieMatki>Ewa</ImieMatki>", "\t\t\t<DataUrodzenia>1985-03-07</DataUrodzenia>",
-             "\t\t\t<MiejsceUrodzenia>Łódź</MiejsceUrodzenia>",
-             "\t\t\t<RodzajDokumentuTozsamosci>dow\xC3\xB3" "d osobisty</RodzajDokumentuTozsamosci>",
-             "\t\t\t<NumerDokumentuTozsamosci>ABC123456</NumerDokumentuTozsamosci>",
-             "\t\t\t<NrTelefonu>601 200 300</NrTelefonu>", "\t\t\t<Plec>K</Plec>",
-             "\t\t\t<StanCywilny>zam\xC4\x99\xC5\xBCna</StanCywilny>", "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
-             "\t\t\t<NrKonta>1234567890</NrKonta>", "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>",
-             "\t\t</Osoba>", "\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>",
-             "\t\t\t<IdWSystDziedzinowym>2</IdWSystDziedzinowym>", "\t\t\t<Nazwisko>Kowalski</Nazwisko>",
-             "\t\t\t<ImiePierwsze>Piotr</ImiePierwsze>", "\t\t\t<Plec>M</Plec>",
-             "\t\t\t<StanCywilny>\xC5\xBConaty</StanCywilny>", "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
-             "\t\t\t<FormaPlatnosci>w kasie</FormaPlatnosci>", "\t\t</Osoba>"}) +
-      metryka("C", 2, 1);
+  const std::string first = kDataFileStart +
+                            lines({"\t\t<Osoba>",
+                                   "\t\t\t<KodSystemu>SR/12</KodSystemu>",
+                                   "\t\t\t<IdWSystDziedzinowym>1</IdWSystDziedzinowym>",
+                                   "\t\t\t<Nazwisko>\xC5\xBB\xC3\xB3\xC5\x82kiewska</Nazwisko>",
+                                   "\t\t\t<ImiePierwsze>Anna</ImiePierwsze>",
+                                   "\t\t\t<ImieDrugie>Maria</ImieDrugie>",
+                                   "\t\t\t<Pesel>85030712345</Pesel>",
+                                   "\t\t\t<Nip>123-456-78-90</Nip>",
+                                   "\t\t\t<NazwiskoRodowe>Nowak</NazwiskoRodowe>",
+                                   "\t\t\t<ImieOjca>Jan</ImieOjca>",
+                                   "\t\t\t<ImieMatki>Ewa</ImieMatki>",
+                                   "\t\t\t<DataUrodzenia>1985-03-07</DataUrodzenia>",
+                                   "\t\t\t<MiejsceUrodzenia>Łódź</MiejsceUrodzenia>",
+                                   "\t\t\t<RodzajDokumentuTozsamosci>dow\xC3\xB3"
+                                   "d osobisty</RodzajDokumentuTozsamosci>",
+                                   "\t\t\t<NumerDokumentuTozsamosci>ABC123456</NumerDokumentuTozsamosci>",
+                                   "\t\t\t<NrTelefonu>601 200 300</NrTelefonu>",
+                                   "\t\t\t<Plec>K</Plec>",
+                                   "\t\t\t<StanCywilny>zam\xC4\x99\xC5\xBCna</StanCywilny>",
+                                   "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
+                                   "\t\t\t<NrKonta>1234567890</NrKonta>",
+                                   "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>",
+                                   "\t\t</Osoba>",
+                                   "\t\t<Osoba>",
+                                   "\t\t\t<KodSystemu>SR/12</KodSystemu>",
+                                   "\t\t\t<IdWSystDziedzinowym>2</IdWSystDziedzinowym>",
+                                   "\t\t\t<Nazwisko>Kowalski</Nazwisko>",
+                                   "\t\t\t<ImiePierwsze>Piotr</ImiePierwsze>",
+                                   "\t\t\t<Plec>M</Plec>",
+                                   "\t\t\t<StanCywilny>\xC5\xBConaty</StanCywilny>",
+                                   "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
+                                   "\t\t\t<FormaPlatnosci>w kasie</FormaPlatnosci>",
+                                   "\t\t</Osoba>"}) +
+                            metryka("C", 2, 1);
   const std::string second =
       kDataFileStart +
-      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>", "\t\t\t<IdWSystDziedzinowym>3</IdWSystDziedzinowym>",
-             "\t\t\t<Nazwisko>Wiśniewski</Nazwisko>", "\t\t\t<ImiePierwsze>Jan</ImiePierwsze>", "\t\t\t<Plec>M</Plec>",
+      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>",
+             "\t\t\t<IdWSystDziedzinowym>3</IdWSystDziedzinowym>", "\t\t\t<Nazwisko>Wiśniewski</Nazwisko>",
+             "\t\t\t<ImiePierwsze>Jan</ImiePierwsze>", "\t\t\t<Plec>M</Plec>",
              "\t\t\t<StanCywilny>kawaler</StanCywilny>", "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
              "\t\t\t<FormaPlatnosci>przekaz pocztowy</FormaPlatnosci>", "\t\t</Osoba>"}) +
       metryka("C", 1, 2);
@@ -101,8 +118,8 @@ TEST(TFormPupTest, SmallFullRunThenEmptyIncrementalRunWriteExactlyTheseFiles) {
   const std::string paramC =
       lines({R"(<?xml version="1.0" encoding="UTF-8"?>)", "<ParamProcOR>", "\t<NazwaObiektu>Osoba</NazwaObiektu>",
              "\t<RodzajPrzesylu>C</RodzajPrzesylu>", "\t<PoczatekDanych NrCyklu=\"0\" Numer=\"0\"/>",
-             "\t<KodSystemuDziedzinowego>SR/12</KodSystemuDziedzinowego>", "\t<PlikObiekty>OPS12C0-57.xml</PlikObiekty>",
-             "\t<KartotekaObiekty>" + folder + "</KartotekaObiekty>",
+             "\t<KodSystemuDziedzinowego>SR/12</KodSystemuDziedzinowego>",
+             "\t<PlikObiekty>OPS12C0-57.xml</PlikObiekty>", "\t<KartotekaObiekty>" + folder + "</KartotekaObiekty>",
              "\t<PlikLoguPodsZasilania>" + folder + "/log/log.txt</PlikLoguPodsZasilania>",
              "\t<MaksymalnaLiczbaObiektow>2</MaksymalnaLiczbaObiektow>", "</ParamProcOR>"});
   EXPECT_EQ(TempFolder::read(h.paramFileC()), paramC);
@@ -142,8 +159,10 @@ TEST(TFormPupTest, ValuesAreWrittenSoThatTheFileStaysWellFormed) {
   h.run();
   ASSERT_EQ(h.dataFiles(), (std::vector<std::string>{"OPS12C0-57000001.xml"}));
   const std::string file = h.dataFile("OPS12C0-57000001.xml");
-  EXPECT_NE(file.find("\t\t\t<Nazwisko>Kwiatowa &amp; Polna &lt;1> ]]&gt; \"q\"  \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87 x</Nazwisko>\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      file.find(
+          "\t\t\t<Nazwisko>Kwiatowa &amp; Polna &lt;1> ]]&gt; \"q\"  \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87 x</Nazwisko>\r\n"),
+      std::string::npos)
       << file;
   EXPECT_NE(file.find("\t\t\t<ImiePierwsze>a>b</ImiePierwsze>\r\n"), std::string::npos);
   EXPECT_NE(file.find("\t\t\t<MiejsceUrodzenia>Gda\xC5\x84sk]]</MiejsceUrodzenia>\r\n"), std::string::npos);
@@ -169,11 +188,13 @@ TEST(TFormPupTest, LineEndsInValuesAndTextInUntypedBlobsWriteThisFile) {
   ASSERT_EQ(h.dataFiles(), (std::vector<std::string>{"OPS12C0-57000001.xml"}));
   const std::string expected =
       kDataFileStart +
-      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>", "\t\t\t<IdWSystDziedzinowym>1</IdWSystDziedzinowym>",
-             "\t\t\t<Nazwisko>Nowak&#13;&#10;Kowalska</Nazwisko>", "\t\t\t<ImiePierwsze>Anna&#10;Maria&#13;Ewa</ImiePierwsze>",
-             "\t\t\t<MiejsceUrodzenia>\xC5\x81\xC3\xB3" "d\xC5\xBA</MiejsceUrodzenia>", "\t\t\t<Plec>K</Plec>",
-             "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>", "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>",
-             "\t\t</Osoba>"}) +
+      lines({"\t\t<Osoba>", "\t\t\t<KodSystemu>SR/12</KodSystemu>",
+             "\t\t\t<IdWSystDziedzinowym>1</IdWSystDziedzinowym>", "\t\t\t<Nazwisko>Nowak&#13;&#10;Kowalska</Nazwisko>",
+             "\t\t\t<ImiePierwsze>Anna&#10;Maria&#13;Ewa</ImiePierwsze>",
+             "\t\t\t<MiejsceUrodzenia>\xC5\x81\xC3\xB3"
+             "d\xC5\xBA</MiejsceUrodzenia>",
+             "\t\t\t<Plec>K</Plec>", "\t\t\t<Niepelnosprawnosc>N</Niepelnosprawnosc>",
+             "\t\t\t<FormaPlatnosci>przelew bankowy</FormaPlatnosci>", "\t\t</Osoba>"}) +
       metryka("C", 1, 1);
   EXPECT_EQ(h.dataFile("OPS12C0-57000001.xml"), expected);
   EXPECT_EQ(test::xmllintErrors(h.dataFolder() + "OPS12C0-57000001.xml"), "");
@@ -217,8 +238,8 @@ TEST(TFormPupTest, MaxObjectsAsConfigured) {
     std::string text;
     std::vector<int> perFile;  // empty: the run fails at the conversion
   };
-  const Case cases[] = {{"abc", {}}, {"", {}}, {"12345678901", {}}, {"0", {3}}, {"-4", {3}}, {"1", {1, 1, 1}},
-                        {"0100", {3}}, {"+2", {2, 1}}};
+  const Case cases[] = {{"abc", {}}, {"", {}},         {"12345678901", {}}, {"0", {3}},
+                        {"-4", {3}}, {"1", {1, 1, 1}}, {"0100", {3}},       {"+2", {2, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("MaksymalnaLiczbaObiektow=" + c.text);
     ExportHarness h;
@@ -238,8 +259,9 @@ TEST(TFormPupTest, MaxObjectsAsConfigured) {
     for (std::size_t i = 0; i < files.size(); ++i)
       EXPECT_EQ(countOf(h.dataFile(files[i]), "\t\t<Osoba>\r\n"), c.perFile[i]);
     // The parameter file carries the text as configured.
-    EXPECT_NE(TempFolder::read(h.paramFileC()).find("<MaksymalnaLiczbaObiektow>" + c.text + "</MaksymalnaLiczbaObiektow>"),
-              std::string::npos);
+    EXPECT_NE(
+        TempFolder::read(h.paramFileC()).find("<MaksymalnaLiczbaObiektow>" + c.text + "</MaksymalnaLiczbaObiektow>"),
+        std::string::npos);
   }
 }
 
@@ -250,8 +272,8 @@ TEST(TFormPupTest, ConvertMaxObjectsTakesDecimalDigitsWithAnOptionalSignWithin32
   EXPECT_EQ(TFormPup::ConvertMaxObjects("-3"), -3);
   EXPECT_EQ(TFormPup::ConvertMaxObjects("2147483647"), 2147483647);
   EXPECT_EQ(TFormPup::ConvertMaxObjects("-2147483648"), -2147483647 - 1);
-  for (const char* bad : {"", "abc", "2147483648", "-2147483649", " 5", "5 ", "5x", "0x10", "1e3", "1.0", "+", "-",
-                          "+-5", "-+5", "++5"})
+  for (const char* bad :
+       {"", "abc", "2147483648", "-2147483649", " 5", "5 ", "5x", "0x10", "1e3", "1.0", "+", "-", "+-5", "-+5", "++5"})
     EXPECT_THROW(TFormPup::ConvertMaxObjects(bad), ConversionError) << bad;
 }
 
@@ -327,8 +349,8 @@ TEST(TFormPupTest, DatabaseErrorAtThe13thPersonLeavesTheWrittenFilesAndThePositi
 TEST(TFormPupTest, UnwritableDataFolderEndsWithTheFailureMessage) {
   ExportHarness h;
   h.addRecipients(1, 2);
-  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + h.paramFileC() + "\n[Katalog]\nDane=" +
-             h.dir.file("missing/") + "\n");
+  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + h.paramFileC() +
+             "\n[Katalog]\nDane=" + h.dir.file("missing/") + "\n");
   h.run();
   EXPECT_EQ(h.ui.messageTexts(), std::vector<std::string>{kFailed});
   EXPECT_FALSE(TempFolder::exists(h.paramFileC()));
@@ -338,8 +360,8 @@ TEST(TFormPupTest, UnwritableDataFolderEndsWithTheFailureMessage) {
 TEST(TFormPupTest, UnwritableParameterFileEndsWithTheFailureMessageAfterTheDataFiles) {
   ExportHarness h;
   h.addRecipients(1, 2);
-  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + h.dir.file("missing/paror_c.xml") + "\n[Katalog]\nDane=" +
-             h.dataFolder() + "\n");
+  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + h.dir.file("missing/paror_c.xml") +
+             "\n[Katalog]\nDane=" + h.dataFolder() + "\n");
   h.run();
   EXPECT_EQ(h.ui.messageTexts(), std::vector<std::string>{kFailed});
   EXPECT_EQ(h.dataFiles().size(), 1u);
@@ -384,7 +406,8 @@ TEST(TFormPupTest, OfficeCodeLosesItsFirstSr) {
 }
 
 TEST(TFormPupTest, EmptyOfficeCodeStopsTheRunWithAWarning) {
-  for (const char* change : {"DELETE FROM URZAD;", "UPDATE URZAD SET KODLOKAL = NULL;", "UPDATE URZAD SET KODLOKAL = '   ';"}) {
+  for (const char* change :
+       {"DELETE FROM URZAD;", "UPDATE URZAD SET KODLOKAL = NULL;", "UPDATE URZAD SET KODLOKAL = '   ';"}) {
     SCOPED_TRACE(change);
     ExportHarness h;
     h.addRecipients(1, 1);
@@ -474,7 +497,8 @@ TEST(TFormPupTest, CancelInTheFirstDialogEndsSilently) {
 TEST(TFormPupTest, FullTransferAsksOnlyForItsOwnParameterFile) {
   ExportHarness h;
   h.addRecipients(1, 1);
-  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_p=" + h.paramFileP() + "\n[Katalog]\nDane=" + h.dataFolder() + "\n");
+  h.writeIni("[Plik]\nZasilanieCalosciowe=Tak\nparor_p=" + h.paramFileP() + "\n[Katalog]\nDane=" + h.dataFolder() +
+             "\n");
   h.ui.saveAnswers = {std::nullopt};
   h.run();
   ASSERT_EQ(h.shownKinds(), std::vector<std::string>{"save"});

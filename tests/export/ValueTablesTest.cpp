@@ -19,9 +19,9 @@ std::optional<std::string> textOf(const std::map<int, std::string>& rows, int co
 }
 
 TEST(ValueTablesTest, MaritalStatusByCodeAndSex) {
-  const std::map<int, std::string> man = {{2, "kawaler"},   {3, "żonaty"},   {5, "rozwiedziony"},
-                                          {8, "wdowiec"},   {9, "konkubent"}, {11, "separowany"}};
-  const std::map<int, std::string> woman = {{1, "panna"}, {4, "zamężna"},   {6, "rozwiedziona"},
+  const std::map<int, std::string> man = {{2, "kawaler"}, {3, "żonaty"},    {5, "rozwiedziony"},
+                                          {8, "wdowiec"}, {9, "konkubent"}, {11, "separowany"}};
+  const std::map<int, std::string> woman = {{1, "panna"}, {4, "zamężna"},    {6, "rozwiedziona"},
                                             {7, "wdowa"}, {10, "konkubina"}, {11, "separowana"}};
   for (int stan = -2; stan <= 14; ++stan) {
     EXPECT_EQ(ValueTables::MaritalStatusText(1, stan), textOf(man, stan)) << stan;
@@ -72,17 +72,19 @@ TEST(ValueTablesTest, Relationship) {
     EXPECT_EQ(ValueTables::RelationshipText(c.typ, c.typ2, c.info), c.text) << c.typ << " " << c.typ2 << " " << c.info;
 
   const std::map<int, std::string> otherRelative = {
-      {301, "ojciec"},  {302, "matka"},    {303, "brat"},    {304, "siostra"},  {305, "dziadek"},
-      {306, "babcia"},  {307, "wnuk"},     {308, "wnuczka"}, {309, "wuj"},      {310, "ciotka"},
-      {311, "kuzyn"},   {312, "kuzynka"},  {313, "teść"},    {314, "teściowa"}, {315, "zięć"},
-      {316, "synowa"},  {317, "ojczym"},   {318, "macocha"}, {319, "inni krewni"},
-      {320, "inne osoby – brak pokrewieństwa"}};
+      {301, "ojciec"},  {302, "matka"},    {303, "brat"},        {304, "siostra"},
+      {305, "dziadek"}, {306, "babcia"},   {307, "wnuk"},        {308, "wnuczka"},
+      {309, "wuj"},     {310, "ciotka"},   {311, "kuzyn"},       {312, "kuzynka"},
+      {313, "teść"},    {314, "teściowa"}, {315, "zięć"},        {316, "synowa"},
+      {317, "ojczym"},  {318, "macocha"},  {319, "inni krewni"}, {320, "inne osoby – brak pokrewieństwa"}};
   for (int typ2 : {-1, 0, 1, 30, 31, 299, 300, 321, 322, 3010})
     EXPECT_EQ(ValueTables::RelationshipText(3, typ2, ""), "inne osoby – brak pokrewieństwa") << typ2;
   for (const auto& [typ2, text] : otherRelative) EXPECT_EQ(ValueTables::RelationshipText(3, typ2, ""), text) << typ2;
 
   // The en dash is written as its three UTF-8 bytes.
-  EXPECT_EQ(ValueTables::RelationshipText(1, 0, ""), "ma\xC5\x82\xC5\xBC" "onek \xE2\x80\x93 rodzic dziecka");
+  EXPECT_EQ(ValueTables::RelationshipText(1, 0, ""),
+            "ma\xC5\x82\xC5\xBC"
+            "onek \xE2\x80\x93 rodzic dziecka");
   EXPECT_EQ(ValueTables::RelationshipText(3, 320, ""), "inne osoby \xE2\x80\x93 brak pokrewie\xC5\x84stwa");
 }
 
@@ -92,13 +94,14 @@ TEST(ValueTablesTest, DisabilityDegree) {
                                            {3, "orzeczenie o znacznym stopniu niepełnosprawności"},
                                            {4, "orzeczenie o lekkim stopniu niepełnosprawności"}};
   for (int niepeln = -2; niepeln <= 7; ++niepeln)
-    EXPECT_EQ(ValueTables::DisabilityDegreeText(niepeln), textOf(rows, niepeln).value_or("orzeczenie o niepełnosprawności"))
+    EXPECT_EQ(ValueTables::DisabilityDegreeText(niepeln),
+              textOf(rows, niepeln).value_or("orzeczenie o niepełnosprawności"))
         << niepeln;
 }
 
 TEST(ValueTablesTest, DecisionKind) {
   // Every kind the decision statement lets through (below 20); the others are left to the unpaid-row test.
-  const std::map<int, std::string> fixed = {{3, "wstrzymane"},  {7, "wstrzymane"},  {18, "wstrzymane"},
+  const std::map<int, std::string> fixed = {{3, "wstrzymane"},  {7, "wstrzymane"},   {18, "wstrzymane"},
                                             {5, "przywrócone"}, {19, "przywrócone"}, {16, "zmienione"}};
   for (int typ = -2; typ < 20; ++typ) EXPECT_EQ(ValueTables::DecisionKindFixedText(typ), textOf(fixed, typ)) << typ;
   EXPECT_STREQ(ValueTables::decisionInProgress(), "w realizacji");

@@ -24,8 +24,7 @@ private slots:
     QElapsedTimer clock;
     clock.start();
     // Nobody clicks: only the signal can end the box.
-    const MessageResult answer =
-        ui.messageBox("Czy zapisać?", "Pytanie", MessageIcon::Question, MessageButtons::YesNo);
+    const MessageResult answer = ui.messageBox("Czy zapisać?", "Pytanie", MessageIcon::Question, MessageButtons::YesNo);
     QCOMPARE(answer, MessageResult::No);
     QVERIFY2(clock.elapsed() < 10000, "the box stayed open after the signal");
     QCOMPARE(TerminationSignal::received(), SIGTERM);

@@ -307,8 +307,8 @@ private slots:
   void passwordDialogForTheRecovery_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("thirty characters keep 25") << QStringLiteral("123456789012345678901234567890")
-                                               << QStringLiteral("1234567890123456789012345");
+    QTest::newRow("thirty characters keep 25")
+        << QStringLiteral("123456789012345678901234567890") << QStringLiteral("1234567890123456789012345");
     QTest::newRow("blanks around stay") << QStringLiteral(" ab ") << QStringLiteral(" ab ");
     QTest::newRow("Polish letters") << QStringLiteral("zażółć gęślą") << QStringLiteral("zażółć gęślą");
     QTest::newRow("empty") << QString() << QString();

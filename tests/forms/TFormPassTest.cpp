@@ -88,7 +88,8 @@ private slots:
     label->setFont(font);
     TFormPass::FitLabel(label, place, 69);
     verifyFitted(label, place, 69, outcome != QStringLiteral("cut"));
-    QCOMPARE(label->font().pointSizeF() < points, outcome == QStringLiteral("smaller") || outcome == QStringLiteral("cut"));
+    QCOMPARE(label->font().pointSizeF() < points,
+             outcome == QStringLiteral("smaller") || outcome == QStringLiteral("cut"));
     if (outcome == QStringLiteral("place")) QCOMPARE(label->x(), place.x());
     if (outcome == QStringLiteral("moved")) QVERIFY(label->x() < place.x());
     if (outcome == QStringLiteral("cut")) {
@@ -113,9 +114,12 @@ private slots:
       QRect geometry;  // the labels' places, which they leave only to fit their text left of the boxes
     };
     const Placed placed[] = {
-        {form.EditUzytkownik, "EditUzytkownik", {69, 6, 140, 21}}, {form.EditPass, "EditPass", {69, 30, 140, 21}},
-        {form.BitBtnOK, "BitBtnOK", {26, 58, 75, 25}},           {form.BitBtnCancel, "BitBtnCancel", {117, 58, 75, 25}},
-        {form.LabelImie, "LabelImie", {8, 9, 55, 13}},           {form.Label1, "Label1", {33, 33, 29, 13}},
+        {form.EditUzytkownik, "EditUzytkownik", {69, 6, 140, 21}},
+        {form.EditPass, "EditPass", {69, 30, 140, 21}},
+        {form.BitBtnOK, "BitBtnOK", {26, 58, 75, 25}},
+        {form.BitBtnCancel, "BitBtnCancel", {117, 58, 75, 25}},
+        {form.LabelImie, "LabelImie", {8, 9, 55, 13}},
+        {form.Label1, "Label1", {33, 33, 29, 13}},
     };
     for (const Placed& p : placed) {
       QCOMPARE(p.widget->objectName(), QString::fromLatin1(p.name));

@@ -20,13 +20,13 @@ public:
     std::string caption;  // message caption; save: proposed file name; password: user
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
-    std::string folder;   // save: start folder
-    int maximum = 0;      // progress bar; password: MaxLength of the password box
-    int position = 0;     // progress bar; password: 1 when the user box is enabled
+    std::string folder;  // save: start folder
+    int maximum = 0;     // progress bar; password: MaxLength of the password box
+    int position = 0;    // progress bar; password: 1 when the user box is enabled
   };
 
-  std::deque<MessageResult> questionAnswers;                // for Yes/No boxes
-  std::deque<std::optional<std::string>> saveAnswers;       // nullopt: Cancel
+  std::deque<MessageResult> questionAnswers;           // for Yes/No boxes
+  std::deque<std::optional<std::string>> saveAnswers;  // nullopt: Cancel
   std::deque<PasswordDialogResult> passwordAnswers;
 
   std::vector<Shown> shown;

@@ -25,9 +25,9 @@ public:
   static bool serverAvailable();
   static std::string serverPassword();
 
-  const std::string& folder() const;  // the temporary folder that holds the database file
-  const std::string& path() const;    // the database file
-  std::string name() const;           // what a connection is given: the path, or "127.0.0.1:" + path
+  const std::string& folder() const;                  // the temporary folder that holds the database file
+  const std::string& path() const;                    // the database file
+  std::string name() const;                           // what a connection is given: the path, or "127.0.0.1:" + path
   std::vector<std::string> connectionParams() const;  // user_name, password, lc_ctype=WIN1250
 
   // Runs statements separated by ";" (UTF-8 text) on the test's own connection and commits them.

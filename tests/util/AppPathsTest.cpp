@@ -32,7 +32,10 @@ TEST(AppPaths, ChangeExtension) {
 // The program's own path as the file system names it, also in a folder whose name is not UTF-8
 // (code page 1250 bytes, as a Windows copy leaves them): its configuration file is found there.
 TEST(AppPaths, CurrentExecutableKeepsThePathsBytes) {
-  for (const std::string& folderName : {std::string("plain"), std::string("cp\xBF" "olw"), std::string("dane_\xB3\xF3\x64\x9F")}) {
+  for (const std::string& folderName : {std::string("plain"),
+                                        std::string("cp\xBF"
+                                                    "olw"),
+                                        std::string("dane_\xB3\xF3\x64\x9F")}) {
     test::TempFolder dir;
     const std::string folder = dir.file(folderName);
     ASSERT_TRUE(std::filesystem::create_directory(folder));

@@ -16,8 +16,8 @@ TEST(CodePage1250, PolishLettersAndTheEnDash) {
     EXPECT_EQ(CodePage1250::fromUtf8(utf8), cp) << utf8;
     EXPECT_EQ(CodePage1250::toUtf8(cp), utf8) << utf8;
   }
-  EXPECT_EQ(CodePage1250::toUtf8("\xB3"), "\xC5\x82");        // ł
-  EXPECT_EQ(CodePage1250::toUtf8("\x96"), "\xE2\x80\x93");    // en dash
+  EXPECT_EQ(CodePage1250::toUtf8("\xB3"), "\xC5\x82");      // ł
+  EXPECT_EQ(CodePage1250::toUtf8("\x96"), "\xE2\x80\x93");  // en dash
 }
 
 TEST(CodePage1250, EveryByteRoundTrips) {
@@ -27,9 +27,11 @@ TEST(CodePage1250, EveryByteRoundTrips) {
 }
 
 TEST(CodePage1250, CharactersOutsideTheCodePage) {
-  EXPECT_EQ(CodePage1250::fromUtf8("a€b"), "a\x80" "b");  // the euro sign is in the code page
+  EXPECT_EQ(CodePage1250::fromUtf8("a€b"),
+            "a\x80"
+            "b");  // the euro sign is in the code page
   EXPECT_EQ(CodePage1250::fromUtf8("a日b"), "a?b");
-  EXPECT_EQ(CodePage1250::fromUtf8("a\xC5"), "a?");       // cut sequence
+  EXPECT_EQ(CodePage1250::fromUtf8("a\xC5"), "a?");  // cut sequence
   EXPECT_EQ(CodePage1250::fromUtf8("\xFF"), "?");
 }
 

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "tests/support/FileSizeLimit.h"
@@ -160,8 +160,8 @@ TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
     }
     EXPECT_EQ(TempFolder::read(elsewhere), "old") << c.name;
     // Nothing is left beside it.
-    EXPECT_EQ(namesIn(folder), (c.fileMode != 0 || c.link ? std::vector<std::string>{"Brelunt.psw"}
-                                                          : std::vector<std::string>{}))
+    EXPECT_EQ(namesIn(folder),
+              (c.fileMode != 0 || c.link ? std::vector<std::string>{"Brelunt.psw"} : std::vector<std::string>{}))
         << c.name;
   }
 }

@@ -7,11 +7,7 @@ namespace {
 
 TEST(Text, TrimRemovesCodes32AndBelowAtBothEnds) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {" a b ", "a b"},
-      {"\t\r\n\x01x\x1f", "x"},
-      {std::string("\0a\0", 3), "a"},
+      {"", ""},          {"   ", ""}, {" a b ", "a b"}, {"\t\r\n\x01x\x1f", "x"}, {std::string("\0a\0", 3), "a"},
       {"żółw ", "żółw"},  // bytes of UTF-8 letters are above 127 and stay
       {"\x7f", "\x7f"},
   };

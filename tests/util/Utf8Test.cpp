@@ -11,11 +11,11 @@ TEST(Utf8, TellsWellFormedText) {
       {"Tervol=/srv/db.fdb", true},
       {"dane_łódź/€\xF0\x9F\x98\x80", true},
       {"dane_\xB3\xF3\x64\x9F/", false},  // code page 1250
-      {"\xC5", false},                      // cut short
-      {"\xC0\xAF", false},                  // overlong
+      {"\xC5", false},                    // cut short
+      {"\xC0\xAF", false},                // overlong
       {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false},              // surrogate
-      {"\xF4\x90\x80\x80", false},          // beyond U+10FFFF
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
       {"\xE2\x82", false},
       {"\x80", false},
   };

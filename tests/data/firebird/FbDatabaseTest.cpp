@@ -35,8 +35,9 @@ TEST(FbDatabaseTest, ConnectsWithTheThreeParametersAndDisconnects) {
   EXPECT_FALSE(database.connected());
   database.connect();
   EXPECT_TRUE(database.connected());
-  EXPECT_EQ(firstValue(database, "SELECT TRIM(MON$CHARACTER_SET_ID) FROM MON$ATTACHMENTS "
-                                 "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+  EXPECT_EQ(firstValue(database,
+                       "SELECT TRIM(MON$CHARACTER_SET_ID) FROM MON$ATTACHMENTS "
+                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
             "51");  // WIN1250
   EXPECT_EQ(firstValue(database, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "WIN1250");
   database.disconnect();
@@ -86,8 +87,9 @@ TEST(FbDatabaseTest, ThroughTheServer) {
   database.setParams(db.connectionParams());
   database.connect();
   EXPECT_EQ(firstValue(database, "SELECT NAZWISKO FROM OSOBA"), "Łęcka – Żółć");
-  EXPECT_EQ(firstValue(database, "SELECT TRIM(MON$REMOTE_PROTOCOL) FROM MON$ATTACHMENTS "
-                                 "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+  EXPECT_EQ(firstValue(database,
+                       "SELECT TRIM(MON$REMOTE_PROTOCOL) FROM MON$ATTACHMENTS "
+                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
             "TCPv4");
   database.disconnect();
 

@@ -97,7 +97,7 @@ TEST_F(FbQueryTest, ReadsEveryScalarType) {
     const char* text;
     long integerError;  // 0: the integer below
     std::int32_t integer;
-    long doubleError;   // 0: the double below
+    long doubleError;  // 0: the double below
     double real;
   };
   const Case cases[] = {
@@ -176,8 +176,9 @@ TEST_F(FbQueryTest, NullsAndMissingRowsReadAsNull) {
 }
 
 TEST_F(FbQueryTest, CursorKeepsTheLastRowAtTheEndAndGoesBackToTheFirst) {
-  db.exec("INSERT INTO HARM (IDHARM) VALUES (1); INSERT INTO HARM (IDHARM) VALUES (2);"
-          "INSERT INTO HARM (IDHARM) VALUES (3);");
+  db.exec(
+      "INSERT INTO HARM (IDHARM) VALUES (1); INSERT INTO HARM (IDHARM) VALUES (2);"
+      "INSERT INTO HARM (IDHARM) VALUES (3);");
   restart();
   query.setSQL("SELECT IDHARM FROM HARM ORDER BY IDHARM");
   query.open();
@@ -202,17 +203,19 @@ TEST_F(FbQueryTest, CursorKeepsTheLastRowAtTheEndAndGoesBackToTheFirst) {
 }
 
 TEST_F(FbQueryTest, FieldsAreFoundByAliasThenColumnNameWithoutRegardToCase) {
-  db.exec("INSERT INTO OSOBA (IDOSOBA, IMIE) VALUES (5, 'Jan'); INSERT INTO DZIECKO (IDWNIOSEK, IDOSOBA, TYP)"
-          " VALUES (9, 5, 1);");
+  db.exec(
+      "INSERT INTO OSOBA (IDOSOBA, IMIE) VALUES (5, 'Jan'); INSERT INTO DZIECKO (IDWNIOSEK, IDOSOBA, TYP)"
+      " VALUES (9, 5, 1);");
   restart();
-  query.setSQL("SELECT SUM(KWOTA) AS ILE, IMIE AS NAME, IMIE, DZIECKO.* , OSOBA.IDOSOBA FROM DZIECKO, OSOBA "
-               "LEFT JOIN HARMX ON HARMX.IDOSOBA = OSOBA.IDOSOBA WHERE DZIECKO.IDOSOBA = OSOBA.IDOSOBA "
-               "GROUP BY IMIE, DZIECKO.IDWNIOSEK, DZIECKO.IDOSOBA, DZIECKO.TYP, DZIECKO.TYP2, DZIECKO.INFO, "
-               "OSOBA.IDOSOBA");
+  query.setSQL(
+      "SELECT SUM(KWOTA) AS ILE, IMIE AS NAME, IMIE, DZIECKO.* , OSOBA.IDOSOBA FROM DZIECKO, OSOBA "
+      "LEFT JOIN HARMX ON HARMX.IDOSOBA = OSOBA.IDOSOBA WHERE DZIECKO.IDOSOBA = OSOBA.IDOSOBA "
+      "GROUP BY IMIE, DZIECKO.IDWNIOSEK, DZIECKO.IDOSOBA, DZIECKO.TYP, DZIECKO.TYP2, DZIECKO.INFO, "
+      "OSOBA.IDOSOBA");
   query.open();
   EXPECT_EQ(query.fieldIndex("ile"), 0);
   EXPECT_EQ(query.fieldIndex("Name"), 1);
-  EXPECT_EQ(query.fieldIndex("imie"), 2);  // the alias of field 2 comes before the column name of field 1
+  EXPECT_EQ(query.fieldIndex("imie"), 2);     // the alias of field 2 comes before the column name of field 1
   EXPECT_EQ(query.fieldIndex("IDOSOBA"), 4);  // the first of two fields of that name
   EXPECT_EQ(query.fieldIndex("typ"), 5);
   EXPECT_EQ(query.fieldIndex("kwota"), -1);
@@ -258,8 +261,7 @@ TEST_F(FbQueryTest, TextParameterConvertsToTheColumnType) {
     FAIL() << "no error";
   } catch (const DbError& e) {
     EXPECT_EQ(e.errorCode(), 335544569) << e.what();  // isc_dsql_error, then the conversion error
-    EXPECT_NE(std::string(e.what()).find("conversion error from string \"not a date\""), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("conversion error from string \"not a date\""), std::string::npos) << e.what();
   }
   // An integer goes to a text column, a text to an integer column.
   query.setSQL("SELECT COUNT(*) FROM NIEPELN WHERE IDOSOBA = :ID AND CAST(IDNIEPELN AS VARCHAR(5)) = :T");
@@ -271,8 +273,9 @@ TEST_F(FbQueryTest, TextParameterConvertsToTheColumnType) {
 
 TEST_F(FbQueryTest, AnUnsetParameterIsNull) {
   restart();
-  query.setSQL("SELECT COUNT(*) AS N, MAX(CASE WHEN CAST(:P AS INTEGER) IS NULL THEN 1 ELSE 0 END) AS ISNULL "
-               "FROM RDB$DATABASE");
+  query.setSQL(
+      "SELECT COUNT(*) AS N, MAX(CASE WHEN CAST(:P AS INTEGER) IS NULL THEN 1 ELSE 0 END) AS ISNULL "
+      "FROM RDB$DATABASE");
   query.open();
   EXPECT_EQ(query.fieldAsInteger(1), 1);
   query.setParamAsInteger(0, 3);
@@ -376,7 +379,8 @@ TEST(FbStatementCacheTest, KeepsTheMostRecentlyReturnedStatementsUpToItsCapacity
 
 TEST_F(FbQueryTest, EmptyInListFailsAtPrepareWithSqlCode104) {
   restart();
-  query.setSQL("SELECT * FROM ZDARZENIE WHERE ZDARZENIE.IDWNIOSEK IN () AND ZDARZENIE.TYP < 20 ORDER BY ZDARZENIE.IDZDARZENIE;");
+  query.setSQL(
+      "SELECT * FROM ZDARZENIE WHERE ZDARZENIE.IDWNIOSEK IN () AND ZDARZENIE.TYP < 20 ORDER BY ZDARZENIE.IDZDARZENIE;");
   try {
     query.prepare();
     FAIL() << "no error";

@@ -18,8 +18,8 @@
 namespace brelunt {
 namespace {
 
-using test::TestDatabase;
 using test::expectPassesInChild;
+using test::TestDatabase;
 
 // A connection that has been entered, SIGTERM delivered, time for the library's shutdown thread to
 // act, then the connection is used again.
@@ -48,7 +48,8 @@ void connectionSurvives(bool programHandlerFirst, int signal) {
 TEST(FbShutdownVeto, TheProgramHandlesTerminationSignalsAndTheConnectionStays) {
   for (const bool programFirst : {true, false}) {
     for (const int signal : {SIGTERM, SIGINT}) {
-      SCOPED_TRACE(std::string(programFirst ? "program first" : "library first") + ", signal " + std::to_string(signal));
+      SCOPED_TRACE(std::string(programFirst ? "program first" : "library first") + ", signal " +
+                   std::to_string(signal));
       expectPassesInChild([&] { connectionSurvives(programFirst, signal); }, std::chrono::seconds(60));
     }
   }

@@ -18,7 +18,8 @@ std::string allOctets() {
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -50,7 +51,8 @@ TEST(OpenPgpArmour, AcceptsTheFormsOtherWritersUse) {
       {"trailing blanks on lines", replaceAll(lf, "\n", " \t\n")},
       {"no empty line after the header line", replaceAll(lf, "-----\n\n", "-----\n")},
       {"a byte-order mark", "\xEF\xBB\xBF" + written},
-      {"lines of 76", [&] {
+      {"lines of 76",
+       [&] {
          const std::string body = OpenPgpArmour::armour(packets);
          std::string joined;
          const std::size_t start = body.find("\r\n\r\n") + 4;

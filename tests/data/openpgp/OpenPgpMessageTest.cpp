@@ -121,16 +121,16 @@ TEST(OpenPgpMessage, ReadsCompressedLiteralData) {
   std::string nested = literalPacket("głęboko");
   for (int depth = 0; depth < 4; ++depth) nested = compressedPacket(nested);
   EXPECT_EQ(OpenPgpMessage::decrypt(message(nested), "wodospad").data, "głęboko");
-  EXPECT_THROW(OpenPgpMessage::decrypt(message(compressedPacket(nested)), "wodospad"), OpenPgpError)
-      << "five levels";
+  EXPECT_THROW(OpenPgpMessage::decrypt(message(compressedPacket(nested)), "wodospad"), OpenPgpError) << "five levels";
 }
 
 TEST(OpenPgpMessage, StopsACompressionBomb) {
   const std::string bomb = compressedPacket(literalPacket(std::string(16 << 20, 'a')));
   ASSERT_LT(bomb.size(), 100'000u);
   EXPECT_THROW(OpenPgpMessage::decrypt(message(bomb), "wodospad"), OpenPgpError);
-  EXPECT_EQ(OpenPgpMessage::decrypt(message(compressedPacket(literalPacket(std::string(100'000, 'a')))),
-                                    "wodospad").data.size(), 100'000u);
+  EXPECT_EQ(OpenPgpMessage::decrypt(message(compressedPacket(literalPacket(std::string(100'000, 'a')))), "wodospad")
+                .data.size(),
+            100'000u);
 }
 
 TEST(OpenPgpMessage, DemandsOneWellFormedLiteralPacket) {
@@ -146,7 +146,9 @@ TEST(OpenPgpMessage, DemandsOneWellFormedLiteralPacket) {
       {"a literal cut short", literal.substr(0, literal.size() - 1)},
       {"a literal followed by one octet", literal + "x"},
       {"compressed packet with nothing", newPacket(8, "")},
-      {"compressed with an unknown algorithm", newPacket(8, "\x03" "abc")},
+      {"compressed with an unknown algorithm", newPacket(8,
+                                                         "\x03"
+                                                         "abc")},
       {"compressed data followed by more", compressedPacket(literal) + literal},
   };
   for (const auto& [name, content] : cases) {
@@ -172,9 +174,18 @@ TEST(OpenPgpMessage, RefusesWhatIsNotAPassphraseMessage) {
       {"a session-key packet after the data", data + session},
       {"data twice", session + data + data},
       {"version 2 of the protected data", session + protectedPacket(7, key, literalPacket("x"), 2)},
-      {"version 5 of the session-key packet", newPacket(3, "\x05\x07\x01\x02" "12345678") + data},
-      {"an unsupported cipher", newPacket(3, std::string("\x04\x64\x01\x02" "12345678", 12)) + data},
-      {"an unsupported hash", newPacket(3, std::string("\x04\x07\x01\x64" "12345678", 12)) + data},
+      {"version 5 of the session-key packet", newPacket(3,
+                                                        "\x05\x07\x01\x02"
+                                                        "12345678") +
+                                                  data},
+      {"an unsupported cipher", newPacket(3, std::string("\x04\x64\x01\x02"
+                                                         "12345678",
+                                                         12)) +
+                                    data},
+      {"an unsupported hash", newPacket(3, std::string("\x04\x07\x01\x64"
+                                                       "12345678",
+                                                       12)) +
+                                  data},
       {"a signature packet", newPacket(2, "sig") + session + data},
   };
   for (const auto& [name, packets] : cases) {

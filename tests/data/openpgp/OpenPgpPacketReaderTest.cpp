@@ -47,8 +47,8 @@ TEST(OpenPgpPacketReader, ReadsEveryHeaderForm) {
       {"new, two-octet length, smallest", octets({0xCB, 192, 0}) + body(192), 11, body(192)},
       {"new, two-octet length, largest", octets({0xCB, 223, 255}) + body(8383), 11, body(8383)},
       {"new, five-octet length", octets({0xD2, 255, 0, 0, 0x20, 0}) + body(8192), 18, body(8192)},
-      {"new, partial lengths", octets({0xD2, 0xE9}) + body(512) + octets({0xE0}) + body(1) + octets({3}) + "xyz",
-       18, body(512) + body(1) + "xyz"},
+      {"new, partial lengths", octets({0xD2, 0xE9}) + body(512) + octets({0xE0}) + body(1) + octets({3}) + "xyz", 18,
+       body(512) + body(1) + "xyz"},
       {"new, partial then empty final part", octets({0xC8, 0xE9}) + body(512) + octets({0}), 8, body(512)},
       {"new, empty body", octets({0xCA, 0}), 10, ""},
   };

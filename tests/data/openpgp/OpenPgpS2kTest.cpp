@@ -73,9 +73,20 @@ TEST(OpenPgpS2k, ReadsAndWritesSpecifiers) {
   };
   const Case cases[] = {
       {std::string("\x00\x02", 2), OpenPgpS2k::Type::Simple, 0},
-      {std::string("\x01\x02" "12345678", 10), OpenPgpS2k::Type::Salted, 0},
-      {std::string("\x03\x0A" "12345678" "\x60", 11), OpenPgpS2k::Type::IteratedSalted, 65536},
-      {std::string("\x03\x02" "12345678" "\xFF", 11), OpenPgpS2k::Type::IteratedSalted, 65011712},
+      {std::string("\x01\x02"
+                   "12345678",
+                   10),
+       OpenPgpS2k::Type::Salted, 0},
+      {std::string("\x03\x0A"
+                   "12345678"
+                   "\x60",
+                   11),
+       OpenPgpS2k::Type::IteratedSalted, 65536},
+      {std::string("\x03\x02"
+                   "12345678"
+                   "\xFF",
+                   11),
+       OpenPgpS2k::Type::IteratedSalted, 65011712},
   };
   for (const Case& c : cases) {
     const std::string source = c.octets + "tail";
@@ -91,9 +102,17 @@ TEST(OpenPgpS2k, ReadsAndWritesSpecifiers) {
 }
 
 TEST(OpenPgpS2k, RefusesCutAndUnknownSpecifiers) {
-  for (const std::string& octets : {std::string(), std::string("\x01", 1), std::string("\x01\x02" "1234567", 9),
-                                   std::string("\x03\x02" "12345678", 10), std::string("\x65\x02", 2),
-                                   std::string("\x02\x02" "12345678", 10)}) {
+  for (const std::string& octets : {std::string(), std::string("\x01", 1),
+                                    std::string("\x01\x02"
+                                                "1234567",
+                                                9),
+                                    std::string("\x03\x02"
+                                                "12345678",
+                                                10),
+                                    std::string("\x65\x02", 2),
+                                    std::string("\x02\x02"
+                                                "12345678",
+                                                10)}) {
     std::string_view rest = octets;
     EXPECT_THROW(OpenPgpS2k::read(rest), OpenPgpError) << octets.size();
   }

@@ -269,8 +269,8 @@ protected:
 
   // Runs a command with GNUPGHOME set to the temporary folder; its exit status.
   int run(const std::string& command) {
-    const std::string line = "GNUPGHOME='" + home_.string() + "' " + command + " 2>>'" +
-                             (home_ / "stderr.txt").string() + "'";
+    const std::string line =
+        "GNUPGHOME='" + home_.string() + "' " + command + " 2>>'" + (home_ / "stderr.txt").string() + "'";
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -295,8 +295,8 @@ protected:
   std::optional<std::string> gpgDecrypt(const std::string& armoured, const std::string& passphrase) {
     writeFile(home_ / "in.asc", armoured);
     std::filesystem::remove(home_ / "out.bin");
-    const int status = run(gpg(passphrase) + " --ignore-mdc-error --decrypt --output '" +
-                           (home_ / "out.bin").string() + "' '" + (home_ / "in.asc").string() + "'");
+    const int status = run(gpg(passphrase) + " --ignore-mdc-error --decrypt --output '" + (home_ / "out.bin").string() +
+                           "' '" + (home_ / "in.asc").string() + "'");
     if (status != 0) return std::nullopt;
     return readFile(home_ / "out.bin");
   }
@@ -315,8 +315,8 @@ std::vector<OpenPgpPacket> packetsOf(const std::string& armoured) {
 
 TEST_F(GnuPgPeer, GnuPgDecryptsWhatEncryptPasswordWrites) {
   for (const std::string password : {"zażółć gęślą jaźń", "ĄĆĘŁŃÓŚŹŻ 12345678901234", "  blanks  ", ""}) {
-    const std::optional<std::string> plain = gpgDecrypt(PasswordCipher::EncryptPassword(password, kPassphrase),
-                                                        kPassphrase);
+    const std::optional<std::string> plain =
+        gpgDecrypt(PasswordCipher::EncryptPassword(password, kPassphrase), kPassphrase);
     ASSERT_TRUE(plain.has_value()) << password << ": " << gpgErrors();
     EXPECT_EQ(*plain, CodePage1250::fromUtf8(password));
   }
@@ -351,8 +351,9 @@ TEST_F(GnuPgPeer, ReadsPartialBodyLengths) {
 
 TEST_F(GnuPgPeer, ReadsTheOldLayoutAsGnuPgWritesIt) {
   // --rfc2440 first: after the S2K options it would reset them.
-  const std::string armoured = gpgEncrypt(
-      CodePage1250::fromUtf8("hasło"), "--rfc2440 --cipher-algo CAST5 --s2k-mode 1 --s2k-digest-algo SHA1 --compress-algo none --textmode");
+  const std::string armoured =
+      gpgEncrypt(CodePage1250::fromUtf8("hasło"),
+                 "--rfc2440 --cipher-algo CAST5 --s2k-mode 1 --s2k-digest-algo SHA1 --compress-algo none --textmode");
   const std::vector<OpenPgpPacket> packets = packetsOf(armoured);
   ASSERT_EQ(packets.size(), 2u);
   EXPECT_EQ(packets[0].body.substr(0, 4), "\x04\x03\x01\x02");
