@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "util/FileDescriptor.h"
+
 namespace brelunt {
 
 namespace {
@@ -27,22 +29,6 @@ namespace {
 
 // A character that XML 1.0 does not allow in a document: the control characters other than TAB, LF, CR.
 bool forbiddenInXml(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
-
-// A file descriptor closed when it goes out of scope, unless handed on.
-class OwnedFd {
-public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
-private:
-  int fd_;
-};
 
 // The folder that holds the path's directory entry; "." for a bare file name.
 std::string folderOf(const std::string& path) {
@@ -61,7 +47,7 @@ void LineWriter::Create(const std::string& path, Access access) {
   // open. O_NONBLOCK lets a FIFO without a reader fail at once instead of hanging; it is cleared
   // again before anything is written.
   const mode_t newMode = access == Access::OwnerOnly ? 0600 : 0666;
-  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, newMode));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, newMode));
   if (fd.get() < 0) {
     if (errno == ELOOP) fail("Cannot create", path, "a symbolic link stands at that name");
     fail("Cannot create", path, errno);
@@ -121,7 +107,7 @@ void LineWriter::SyncFolders() {
   const std::vector<std::string> folders = std::exchange(foldersToSync_, {});
   std::set<std::pair<dev_t, ino_t>> synced;  // one folder may be named in more than one way
   for (const std::string& folder : folders) {
-    const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) fail("Cannot sync the folder", folder, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail("Cannot sync the folder", folder, errno);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "util/FileDescriptor.h"
+
 namespace brelunt {
 
 namespace {
@@ -20,20 +22,17 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& path, int error) { fail(what, path, std::strerror(error)); }
 
-// An open file descriptor, closed when it goes away.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+// Writes the whole content; 0, or the errno of the failure.
+int writeAll(int fd, const std::string& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
   }
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
+  return 0;
+}
 
 // Whether a new file cannot be made in the folder because the folder may not be written to.
 bool folderNotWritable(int error) { return error == EACCES || error == EPERM; }
@@ -42,7 +41,7 @@ bool folderNotWritable(int error) { return error == EACCES || error == EPERM; }
 // file itself is cut to nothing, written whole and synced. Gives 0, or the errno of the failure;
 // a failure before the file is cut leaves it as it was.
 int writeInPlace(const std::string& path, const std::string& content, unsigned mode) {
-  const Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return errno;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -50,13 +49,7 @@ int writeInPlace(const std::string& path, const std::string& content, unsigned m
   // Permissions wider than the wanted ones that cannot be narrowed: the content is not written.
   if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0 && (st.st_mode & 07777 & ~mode) != 0) return errno;
   if (::ftruncate(fd.get(), 0) != 0) return errno;
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = writeAll(fd.get(), content)) return error;
   if (::fsync(fd.get()) != 0) return errno;
   return 0;
 }
@@ -65,7 +58,7 @@ int writeInPlace(const std::string& path, const std::string& content, unsigned m
 
 std::optional<std::string> FileIo::readIfExists(const std::string& path, std::size_t maxSize) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer; the test below refuses it anyway.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     fail("read", path, errno);
@@ -122,13 +115,7 @@ void FileIo::replace(const std::string& path, const std::string& content, std::o
     fail("write", path, error);
   };
   if (::fchmod(fd, *mode) != 0) abandon(errno);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) abandon(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = writeAll(fd, content)) abandon(error);
   if (::fsync(fd) != 0) abandon(errno);
   if (::close(fd) != 0) {
     const int error = errno;
