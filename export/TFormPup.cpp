@@ -47,6 +47,8 @@ TFormPup::TFormPup(TDataModuleTervol& dataModule, UserInterface& ui) : DataModul
   bind(IBQuery5, IBTransaction5, database);
   bind(IBQuery6, IBTransaction6, database);
   bind(IBQuery7, IBTransaction7, database);
+  ExportSnapshot.setDefaultDatabase(&database);
+  ExportSnapshot.setAccess(FbTransaction::Access::ReadOnly);
 }
 
 // The output file closes itself; each transaction ends its queries' results and rolls back.
@@ -62,8 +64,6 @@ void TFormPup::BeginExportSnapshot() {
     if (transaction->active()) transaction->commit();
     transaction->setHost(&ExportSnapshot);
   }
-  ExportSnapshot.setDefaultDatabase(&DataModule.IBDatabaseTervol);
-  ExportSnapshot.setAccess(FbTransaction::Access::ReadOnly);
   ExportSnapshot.start();
 }
 
