@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "data/firebird/FbClient.h"
@@ -65,6 +66,17 @@ DbError DbError::transliteration(const std::string& what) {
   const DbError base = fromVector(vector);
   return DbError(-104, isc_transliteration_failed,
                  std::string(base.what()) + " (" + what + " has a character that code page 1250 lacks)");
+}
+
+DbError DbError::noAnswer(std::chrono::milliseconds limit) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(limit.count()) / 1000);
+  return DbError(-902, isc_network_error,
+                 std::string("The database did not answer within ") + seconds + " s: the connection was closed");
+}
+
+DbError DbError::cutAfterSignal() {
+  return DbError(-901, isc_cancelled, "The program was asked to end: the connection to the database was closed");
 }
 
 DbError DbError::usage(long errorCode, const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,10 @@ public:
   static DbError overflow(const std::string& value);
   // A text that code page 1250 cannot hold (isc_transliteration_failed).
   static DbError transliteration(const std::string& what);
+  // A call that its connection's watcher cut because it had not returned within the limit (a network
+  // error, SQLCODE -902), or because the program was asked to end (isc_cancelled, SQLCODE -901).
+  static DbError noAnswer(std::chrono::milliseconds limit);
+  static DbError cutAfterSignal();
   // Misuse of the layer (no connection, inactive transaction, bad index): the given code and text.
   static DbError usage(long errorCode, const std::string& text);
 

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbCallScope.h"
+#include "data/firebird/FbCallWatchdog.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDisposable.h"
 #include "data/firebird/FbRef.h"
@@ -29,6 +31,7 @@ struct FbDatabase::Impl {
   unsigned long long serial = 0;
   FbStatementCache statements;
   std::optional<DbError> lostBy;
+  FbCallWatchdog watchdog;
 
   // The connection parameters as a database parameter block.
   FbDisposable<Firebird::IXpbBuilder> buildDpb(FbStatus& status, const std::string* defaultCharset) const {
@@ -87,6 +90,17 @@ struct FbDatabase::Impl {
     attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
                                 : provider->attachDatabase(&status, name.c_str(), length, buffer);
     ++serial;
+    try {
+      watchdog.start(attachment);
+    } catch (const std::exception&) {
+      // Without its watcher the connection is not used: a call could wait for ever.
+      Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
+      attachment->detach(&check);
+      if (check.getState() & Firebird::IStatus::STATE_ERRORS) attachment->release();
+      check.dispose();
+      attachment = nullptr;
+      throw;
+    }
   }
 
   // Leaves "password=" of the parameters without its value.
@@ -102,7 +116,7 @@ struct FbDatabase::Impl {
   ~Impl() { wipePassword(); }
 };
 
-FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) {}
+FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) { impl_->watchdog.setLimit(kDefaultCallLimit); }
 
 FbDatabase::~FbDatabase() {
   try {
@@ -151,11 +165,17 @@ void FbDatabase::disconnect() {
   if (impl_->lostBy) {
     // The server has nothing left to detach from, and asking it could wait for ever.
     impl_->lostBy.reset();
+    impl_->watchdog.stop();
     attachment->release();
     return;
   }
   Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
-  attachment->detach(&check);
+  {
+    const FbCallScope call(this);
+    attachment->detach(&check);
+  }
+  // The watcher holds a reference of its own: the attachment stays valid for it until it has stopped.
+  impl_->watchdog.stop();
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
     DbError error = DbError::fromStatus(&check);
     attachment->release();
@@ -175,6 +195,39 @@ void FbDatabase::markLost(const DbError& cause) noexcept {
   Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
   impl_->attachment->cancelOperation(&check, fb_cancel_abort);
   check.dispose();
+}
+
+void FbDatabase::setCallLimit(std::chrono::milliseconds limit) { impl_->watchdog.setLimit(limit); }
+
+std::chrono::milliseconds FbDatabase::callLimit() const { return impl_->watchdog.limit(); }
+
+void FbDatabase::beginCall() noexcept { impl_->watchdog.begin(); }
+
+void FbDatabase::endCall() noexcept {
+  const FbCallWatchdog::Cut cut = impl_->watchdog.cut();
+  impl_->watchdog.end();
+  if (cut == FbCallWatchdog::Cut::TimeLimit) {
+    markLost(DbError::noAnswer(callLimit()));
+  } else if (cut == FbCallWatchdog::Cut::Signal) {
+    markLost(DbError::cutAfterSignal());
+  }
+}
+
+DbError FbDatabase::callFailed(DbError error, bool connectionLoss) {
+  switch (impl_->watchdog.cut()) {
+    case FbCallWatchdog::Cut::TimeLimit:
+      error = DbError::noAnswer(callLimit());
+      break;
+    case FbCallWatchdog::Cut::Signal:
+      error = DbError::cutAfterSignal();
+      break;
+    case FbCallWatchdog::Cut::Cancelled:
+    case FbCallWatchdog::Cut::None:
+      if (!connectionLoss) return error;
+      break;
+  }
+  markLost(error);
+  return error;
 }
 
 bool FbDatabase::lost() const { return impl_->lostBy.has_value(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,23 @@ public:
   bool lost() const;
   // The error that lost the connection; only while lost().
   const DbError& lossCause() const;
+
+  // Every call into the client library on an open connection is watched from a thread of the
+  // connection's own (FbCallWatchdog): a call that has not returned within the limit closes the
+  // connection on the client side, and the connection is then lost; after SIGTERM or SIGINT the call
+  // in progress is cancelled at once, and closed the same way if it still runs two seconds later.
+  // Connecting is not watched: the client library's own connect timeout applies to it.
+  static constexpr std::chrono::milliseconds kDefaultCallLimit{60000};
+  void setCallLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds callLimit() const;
+
+  // Used by the layer (FbCallScope): a call on this connection begins and ends. A call that the
+  // watcher cut marks the connection lost when it ends.
+  void beginCall() noexcept;
+  void endCall() noexcept;
+  // Used by FbStatus when a call on this connection failed: marks the connection lost where the error
+  // says so or the watcher cut the call, and gives the error to throw.
+  DbError callFailed(DbError error, bool connectionLoss);
 
   // Creates the database named by databaseName() with the parameters and connects to it.
   void createDatabase(const std::string& defaultCharset = "WIN1250");

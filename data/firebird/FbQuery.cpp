@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbCallScope.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbRef.h"
@@ -98,6 +99,7 @@ struct FbQuery::Impl : FbTransaction::Client {
   void releaseCursor() noexcept {
     if (cursor) {
       Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
+      const FbCallScope call(database);
       cursor->close(&check);
       if (check.getState() & Firebird::IStatus::STATE_ERRORS) cursor->release();
       check.dispose();

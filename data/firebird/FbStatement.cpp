@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbCallScope.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbDatabase.h"
 #include "data/firebird/FbStatus.h"
@@ -106,7 +107,11 @@ void FbStatement::unprepare() noexcept {
   if (output_) output_->release();
   output_ = nullptr;
   // Freeing needs a live attachment; after a disconnect only the reference is dropped.
-  FbClient::freeStatement(statement_, database_ && database_->onAttachment(attachment_));
+  const bool alive = database_ && database_->onAttachment(attachment_);
+  {
+    const FbCallScope call(alive ? database_ : nullptr);
+    FbClient::freeStatement(statement_, alive);
+  }
   statement_ = nullptr;
   database_ = nullptr;
   attachment_ = 0;

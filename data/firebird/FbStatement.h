@@ -60,7 +60,7 @@ private:
   std::vector<std::string> paramNames_;
 
   Firebird::IStatement* statement_ = nullptr;
-  const FbDatabase* database_ = nullptr;
+  FbDatabase* database_ = nullptr;
   unsigned long long attachment_ = 0;  // serial of the attachment it was prepared on
   bool hasCursor_ = false;
   Firebird::IMessageMetadata* output_ = nullptr;

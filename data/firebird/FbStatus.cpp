@@ -8,15 +8,16 @@
 namespace brelunt {
 
 FbStatus::FbStatus(FbDatabase* connection)
-    : BaseStatusWrapper(FbClient::master()->getStatus()), connection_(connection) {}
+    : BaseStatusWrapper(FbClient::master()->getStatus()), connection_(connection), call_(connection) {}
 
 FbStatus::~FbStatus() { status->dispose(); }
 
 void FbStatus::checkException(FbStatus* s) {
   if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS)) {
     DbError error = DbError::fromStatus(s->status);
-    if (s->connection_ && FbConnectionLoss::isLoss(s->status)) s->connection_->markLost(error);
+    const bool loss = FbConnectionLoss::isLoss(s->status);
     s->clearException();
+    if (s->connection_) throw s->connection_->callFailed(std::move(error), loss);
     throw error;
   }
 }

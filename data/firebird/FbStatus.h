@@ -2,14 +2,17 @@
 
 #include <firebird/Interface.h>
 
+#include "data/firebird/FbCallScope.h"
+
 namespace brelunt {
 
 class FbDatabase;
 
 // The status object handed to libfbclient's interfaces. Every call made with it throws a DbError
 // (SQLCODE, first error code, formatted text) as soon as Firebird reports an error, so callers
-// never test a status themselves. Given the connection the call goes to, an error that says the
-// connection is gone (FbConnectionLoss) marks it lost before the DbError is thrown.
+// never test a status themselves. Given the connection the calls go to, the calls made while it lives
+// are watched (FbCallScope), and an error that says the connection is gone (FbConnectionLoss), or a
+// call that the connection's watcher cut, marks it lost before the DbError is thrown.
 class FbStatus : public Firebird::BaseStatusWrapper<FbStatus> {
 public:
   explicit FbStatus(FbDatabase* connection = nullptr);
@@ -22,6 +25,7 @@ public:
 
 private:
   FbDatabase* connection_;
+  FbCallScope call_;
 };
 
 }  // namespace brelunt

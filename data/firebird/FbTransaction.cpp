@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/firebird/DbError.h"
+#include "data/firebird/FbCallScope.h"
 #include "data/firebird/FbClient.h"
 #include "data/firebird/FbConnectionLoss.h"
 #include "data/firebird/FbDatabase.h"
@@ -105,7 +106,10 @@ FbTransaction::~FbTransaction() {
     return;
   }
   Firebird::CheckStatusWrapper check(FbClient::master()->getStatus());
-  impl_->handle->rollback(&check);
+  {
+    const FbCallScope call(impl_->startedOn);
+    impl_->handle->rollback(&check);
+  }
   if (check.getState() & Firebird::IStatus::STATE_ERRORS) {
     if (FbConnectionLoss::isLoss(&check)) impl_->startedOn->markLost(DbError::fromStatus(&check));
     impl_->handle->release();
