@@ -1,6 +1,7 @@
 // Faults during a run on the loopback server, each in a child process of its own (a received
 // signal or a hang stays there): the program's attachment ended from another connection, SIGTERM to
-// the real program, the export position held by another transaction.
+// the real program, the export position held by another transaction, a server that stops answering
+// (behind a proxy that stops forwarding while the connections stay open).
 #include <gtest/gtest.h>
 #include <ibase.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/StallingProxy.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestDatabase.h"
 
@@ -37,12 +39,14 @@ namespace {
 using test::expectPassesInChild;
 using test::ProgramFolder;
 using test::ScriptedUi;
+using test::StallingProxy;
 using test::TempFolder;
 using test::TestDatabase;
 using Clock = std::chrono::steady_clock;
 
 const char* const kExportFailed = "Plik z danymi nie został poprawnie zapisany.";
 constexpr auto kChildLimit = std::chrono::seconds(120);
+constexpr int kFirebirdPort = 3050;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -72,7 +76,8 @@ struct ServerRun {
   std::string dataFolder = program.dir.file("dane/");
   std::string paramFile = program.dir.file("paror_c.xml");
 
-  ServerRun(int recipients, const std::string& maxObjects) {
+  // Given a proxy, the program reaches the database through it.
+  ServerRun(int recipients, const std::string& maxObjects, const StallingProxy* proxy = nullptr) {
     DemoDataSettings settings;
     settings.today = "2024-06-15";  // the same rows whatever the day of the run
     settings.pupIdHarm = 5;
@@ -81,7 +86,8 @@ struct ServerRun {
     DemoData(db.connection(), settings).fill(recipients);
     db.disconnect();
     std::filesystem::create_directory(dataFolder);
-    program.writeIni("[Baza]\nTervol=" + db.name() + "\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + paramFile +
+    program.writeIni("[Baza]\nTervol=" + (proxy ? proxy->databaseName(db.path()) : db.name()) +
+                     "\n[Plik]\nZasilanieCalosciowe=Tak\nparor_c=" + paramFile +
                      "\nMaksymalnaLiczbaObiektow=" + maxObjects + "\n[Katalog]\nDane=" + dataFolder + "\n");
     program.writePassword(TestDatabase::serverPassword());
   }
@@ -240,54 +246,146 @@ TEST(RunFaults, ExportPositionHeldByAnotherTransactionTimesOut) {
       kChildLimit);
 }
 
-// The real program gets SIGTERM in the middle of an export: no crash, exit code 128 + 15, the data
-// file cut, no parameter file, the position unchanged; whenever in the run it comes.
+// The real program gets SIGTERM in the middle of an export: no crash, exit code 128 + 15 within a few
+// seconds, the data file cut, no parameter file, the position unchanged; whenever in the run it comes,
+// and also while the program waits for a server that has stopped answering.
+struct SigtermCase {
+  int afterMs;   // after the data file appeared
+  bool stalled;  // the server behind the proxy stopped answering when the data file appeared
+};
+
+void sigtermEndsTheRealProgram(const SigtermCase& c) {
+  StallingProxy proxy(kFirebirdPort);
+  ServerRun run(40, "100", &proxy);
+  const std::string before = run.position();
+  run.db.disconnect();
+  // The program finds its files beside its own resolved path: a copy, not a link.
+  const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
+  std::filesystem::copy_file(BRELUNT_EXE, exe);
+  const std::string runtime = run.program.dir.file("runtime");
+  std::filesystem::create_directory(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+
+  const auto started = Clock::now();
+  while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (c.stalled) proxy.stall();
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const auto signalled = Clock::now();
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (secondsSince(signalled) > 10) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      FAIL() << "the program did not end within 10 s of SIGTERM";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const auto files = run.dataFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
+  EXPECT_FALSE(TempFolder::exists(run.paramFile));
+  EXPECT_EQ(run.position(), before);
+}
+
 TEST(RunFaults, SigtermEndsTheRealProgramInOrder) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  for (const int afterMs : {300, 1500}) {
-    SCOPED_TRACE("SIGTERM " + std::to_string(afterMs) + " ms after the data file appeared");
-    expectPassesInChild(
-        [afterMs] {
-          ServerRun run(40, "100");
-          const std::string before = run.position();
-          run.db.disconnect();
-          // The program finds its files beside its own resolved path: a copy, not a link.
-          const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
-          std::filesystem::copy_file(BRELUNT_EXE, exe);
-          const std::string runtime = run.program.dir.file("runtime");
-          std::filesystem::create_directory(runtime);
-          ::chmod(runtime.c_str(), 0700);
-          ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-          ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-          char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-          pid_t pid = 0;
-          ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-
-          const auto started = Clock::now();
-          while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-          ASSERT_EQ(::kill(pid, SIGTERM), 0);
-          const auto signalled = Clock::now();
-          int status = 0;
-          while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (secondsSince(signalled) > 10) {
-              ::kill(pid, SIGKILL);
-              ::waitpid(pid, &status, 0);
-              FAIL() << "the program did not end within 10 s of SIGTERM";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-          ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-          EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-          const auto files = run.dataFiles();
-          ASSERT_EQ(files.size(), 1u);
-          EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
-          EXPECT_FALSE(TempFolder::exists(run.paramFile));
-          EXPECT_EQ(run.position(), before);
-        },
-        kChildLimit);
+  // 1500 ms after the stall the program waits in a statement, past any progress window.
+  for (const SigtermCase c : {SigtermCase{300, false}, SigtermCase{1500, false}, SigtermCase{1500, true}}) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(c.afterMs) + " ms after the data file appeared" +
+                 (c.stalled ? ", the server stalled" : ""));
+    expectPassesInChild([c] { sigtermEndsTheRealProgram(c); }, kChildLimit);
   }
+}
+
+// The server stops answering in the middle of an export (at the 20th person): the call that waits is
+// cut at the limit of 60 s, and the run ends as after a lost connection, with its one message.
+TEST(RunFaults, AServerThatStopsAnsweringEndsTheExportWithOneMessage) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(200, "100", &proxy);
+        const std::string before = run.position();
+        ScriptedUi ui;
+        Clock::time_point stalled;
+        ui.onProgress = [&](const ProgressRequest& request) {
+          if (request.position != 20) return;
+          proxy.stall();
+          stalled = Clock::now();
+        };
+
+        const int exitCode = WinMain(ui, run.program.paths);
+
+        ASSERT_NE(stalled, Clock::time_point{}) << "the export did not reach the 20th person";
+        const double took = secondsSince(stalled);
+        EXPECT_GE(took, 59.0);
+        EXPECT_LT(took, 70.0);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+        for (const auto& shown : ui.shown) EXPECT_NE(shown.kind, "exception") << shown.text;
+        EXPECT_EQ(run.position(), before);
+        const auto files = run.dataFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_FALSE(files[0].second);
+        EXPECT_FALSE(TempFolder::exists(run.paramFile));
+      },
+      std::chrono::seconds(150));
+}
+
+// The server stops answering while the procedure that stores the export position waits for the
+// PARAMETR row (held by another transaction): the call is cut at the connection's limit, not at the
+// row's lock timeout, whose answer could never arrive; the position stays.
+TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(3, "10", &proxy);
+        const std::string before = run.position();
+        FbTransaction holder(&run.db.connection());
+        holder.start();
+        FbQuery update;
+        update.setDatabase(&run.db.connection());
+        update.setTransaction(&holder);
+        update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
+        update.execSQL();
+
+        // The parameter file is written just before the procedure runs.
+        Clock::time_point stalled;
+        std::thread staller([&] {
+          const auto started = Clock::now();
+          while (!TempFolder::exists(run.paramFile) && secondsSince(started) < 60)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          proxy.stall();
+          stalled = Clock::now();
+        });
+        ScriptedUi ui;
+        {
+          TDataModuleTervol dataModule(ui, run.program.paths);
+          ASSERT_TRUE(dataModule.startedUp());
+          dataModule.IBDatabaseTervol.setCallLimit(std::chrono::seconds(3));
+          TFormPup form(dataModule, ui);
+          form.RunExport();
+          staller.join();
+          EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+          EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
+        }
+        ASSERT_NE(stalled, Clock::time_point{}) << "the parameter file was not written";
+        EXPECT_LT(secondsSince(stalled), 10.0);
+        holder.rollback();
+        EXPECT_EQ(run.position(), before);
+      },
+      kChildLimit);
 }
 
 }  // namespace
