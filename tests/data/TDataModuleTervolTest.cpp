@@ -139,6 +139,26 @@ TEST(TDataModuleTervol, AFileThatCannotBeReadIsAnError) {
   }
 }
 
+// A configuration file saved as "Unicode" (UTF-16 LE after its byte-order mark) is read as such:
+// its database name opens the database, and nothing is shown.
+TEST(TDataModuleTervol, AUnicodeConfigurationFileOpensTheDatabase) {
+  TestDatabase db;
+  ProgramFolder program;
+  std::string ini = "\xFF\xFE";
+  for (const char c : "[Baza]\r\nTervol=" + db.name() + "\r\n") {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "an ASCII path is taken unit by unit";
+    ini += c;
+    ini += '\0';
+  }
+  TempFolder::write(program.paths.iniPath(), ini);
+  program.writePassword("embedded");
+  ScriptedUi ui;
+  TDataModuleTervol module(ui, program.paths);
+  EXPECT_TRUE(module.startedUp());
+  EXPECT_EQ(module.IBDatabaseTervol.databaseName(), db.name());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 // The connection opens, but the data module's transaction cannot start: the recovery runs, as for
 // a connection that fails.
 TEST(TDataModuleTervol, ATransactionThatCannotStartRunsTheRecovery) {
