@@ -9,6 +9,7 @@
 #include "util/CodePage1250.h"
 #include "util/FileIo.h"
 #include "util/Text.h"
+#include "util/Utf16Le.h"
 #include "util/Utf8.h"
 
 namespace brelunt {
@@ -27,7 +28,16 @@ bool sameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-const char* const kByteOrderMark = "\xEF\xBB\xBF";
+const char* const kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+const char* const kUtf16LeByteOrderMark = "\xFF\xFE";
+
+// How a file stores its text; a file is written back in the encoding it was read in.
+enum class Encoding {
+  Utf8,
+  Utf8WithByteOrderMark,
+  CodePage1250,  // a file that is not UTF-8
+  Utf16Le,       // "Unicode" as Windows editors save it: little-endian, after its byte-order mark
+};
 
 // The lines of the file as read: their text in UTF-8 without the line ends, and how the file
 // writes them.
@@ -35,22 +45,52 @@ struct Lines {
   std::vector<std::string> text;
   std::string lineEnd = "\n";  // CR LF when the file uses it
   bool endsWithLineEnd = true;
-  bool byteOrderMark = false;
-  bool codePage1250 = false;  // a file that is not UTF-8: read, and written, in code page 1250
+  Encoding encoding = Encoding::Utf8;
 };
+
+// The file's content as UTF-8, and its encoding. UTF-16 that UTF-8 cannot hold whole (an odd
+// number of octets, a surrogate without its partner) is refused rather than read in part.
+std::string decode(const std::string& path, const std::string& content, Encoding& encoding) {
+  if (content.starts_with(kUtf16LeByteOrderMark)) {
+    encoding = Encoding::Utf16Le;
+    try {
+      return Utf16Le::toUtf8(content.substr(2));
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("Cannot read " + path + ": after its UTF-16 byte-order mark " + e.what());
+    }
+  }
+  if (content.starts_with(kUtf8ByteOrderMark)) {
+    encoding = Encoding::Utf8WithByteOrderMark;
+    return content.substr(3);
+  }
+  if (Utf8::valid(content)) {
+    encoding = Encoding::Utf8;
+    return content;
+  }
+  encoding = Encoding::CodePage1250;
+  return CodePage1250::toUtf8(content);
+}
+
+// The UTF-8 content in the file's encoding.
+std::string encode(const std::string& content, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return content;
+    case Encoding::Utf8WithByteOrderMark:
+      return kUtf8ByteOrderMark + content;
+    case Encoding::CodePage1250:
+      return CodePage1250::fromUtf8(content);
+    case Encoding::Utf16Le:
+      return kUtf16LeByteOrderMark + Utf16Le::fromUtf8(content);
+  }
+  throw std::logic_error("unknown encoding");
+}
 
 // False when there is no file; a file that is there but cannot be read whole is an error.
 bool readLines(const std::string& path, Lines& lines) {
   std::optional<std::string> file = FileIo::readIfExists(path, IniFile::kMaxFileSize);
   if (!file) return false;
-  std::string content = std::move(*file);
-  if (content.rfind(kByteOrderMark, 0) == 0) {
-    content.erase(0, 3);
-    lines.byteOrderMark = true;
-  } else if (!Utf8::valid(content)) {
-    lines.codePage1250 = true;
-    content = CodePage1250::toUtf8(content);
-  }
+  const std::string content = decode(path, *file, lines.encoding);
   if (content.find("\r\n") != std::string::npos) lines.lineEnd = "\r\n";
   lines.endsWithLineEnd = content.empty() || content.back() == '\n';
   std::size_t start = 0;
@@ -92,9 +132,12 @@ bool keyValue(const std::string& line, std::string& key, std::string& value) {
 void checkText(const std::string& what, const std::string& text, const Lines& lines) {
   if (text.find_first_of("\r\n") != std::string::npos)
     throw std::runtime_error("The " + what + " \"" + text + "\" spans several lines and cannot be stored");
-  if (lines.codePage1250 && CodePage1250::toUtf8(CodePage1250::fromUtf8(text)) != text)
+  if (lines.encoding == Encoding::CodePage1250 && CodePage1250::toUtf8(CodePage1250::fromUtf8(text)) != text)
     throw std::runtime_error("The " + what + " \"" + text +
                              "\" has a character that the file's code page 1250 lacks and cannot be stored");
+  if (lines.encoding == Encoding::Utf16Le && !Utf8::valid(text))
+    throw std::runtime_error("The " + what + " \"" + text +
+                             "\" is not UTF-8 text and cannot be stored in the file's UTF-16");
 }
 
 }  // namespace
@@ -169,10 +212,8 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     if (i + 1 < lines.text.size() || lines.endsWithLineEnd || !done) content += lines.lineEnd;
   }
 
-  if (lines.codePage1250) content = CodePage1250::fromUtf8(content);
-  if (lines.byteOrderMark) content.insert(0, kByteOrderMark);
   // Written beside the file and renamed over it, so a failed write leaves the old file whole.
-  FileIo::replace(path_, content);
+  FileIo::replace(path_, encode(content, lines.encoding));
 }
 
 }  // namespace brelunt

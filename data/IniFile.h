@@ -9,7 +9,9 @@ namespace brelunt {
 // a value is the text after the first "=", trimmed, and without the quotes when it stands in
 // matching double or single quotes; the first of two equal keys wins, and of two sections of the
 // same name only the first counts. A write changes or adds one key and keeps every other line.
-// Texts are UTF-8; a file that is not UTF-8 is read as code page 1250 and written back in it.
+// Texts are UTF-8. A file is written back in the encoding it was read in: UTF-8 (with or without
+// its byte-order mark), UTF-16 LE when it begins with that byte-order mark (Windows "Unicode"), and
+// code page 1250 for any other file that is not UTF-8.
 class IniFile {
 public:
   // A larger file is no configuration file: it is refused like one that cannot be read.
@@ -18,8 +20,9 @@ public:
   explicit IniFile(std::string path);
 
   // The key's value, or defaultValue when the file, the section or the key is missing.
-  // Throws std::runtime_error when the file is there but cannot be read, is not a regular file or
-  // is larger than kMaxFileSize.
+  // Throws std::runtime_error when the file is there but cannot be read, is not a regular file, is
+  // larger than kMaxFileSize, or is UTF-16 that UTF-8 cannot hold whole (an odd number of octets,
+  // a surrogate without its partner).
   std::string readString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
   // Changes or adds the key; adds the section when missing; creates the file when missing.

@@ -10,6 +10,7 @@
 #include "data/openpgp/PasswordCipher.h"
 #include "util/CoreDumps.h"
 #include "util/FileIo.h"
+#include "util/FileRefusedError.h"
 #include "util/Text.h"
 #include "util/UserInterface.h"
 #include "util/WipeOnExit.h"
@@ -19,7 +20,7 @@ namespace brelunt {
 namespace {
 
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
-// A password file holds one short message; a larger file is refused like one that cannot be read.
+// A password file holds one short message; a larger file is refused like one that cannot be decrypted.
 constexpr std::size_t kMaxPasswordFileSize = 1u << 20;
 
 bool isFile(const std::string& path) {
@@ -82,7 +83,11 @@ void TDataModuleTervol::startUp() {
   try {
     password = PasswordCipher::DecryptPassword(FileIo::read(pswPath, kMaxPasswordFileSize), passphrase_);
   } catch (const PasswordFileError&) {
-    password.clear();  // an unreadable password file: the connection will ask for the password
+    password.clear();  // a message that cannot be decrypted: the connection will ask for the password
+  } catch (const FileRefusedError&) {
+    // Far too large, a FIFO or a device: no message to decrypt either, and the recovery puts a
+    // regular file in its place. An error of the file system while reading it is not caught.
+    password.clear();
   }
 
   IBDatabaseTervol.setDatabaseName(databaseName);

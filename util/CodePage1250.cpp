@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "util/Utf8.h"
+
 namespace brelunt {
 
 namespace {
@@ -21,19 +23,6 @@ constexpr char32_t kHighHalf[128] = {
     0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
     0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 const std::unordered_map<char32_t, unsigned char>& reverseTable() {
   static const std::unordered_map<char32_t, unsigned char> table = [] {
     std::unordered_map<char32_t, unsigned char> t;
@@ -43,49 +32,12 @@ const std::unordered_map<char32_t, unsigned char>& reverseTable() {
   return table;
 }
 
-// Decodes one character at text[i], advancing i; a malformed sequence gives U+FFFD for one byte.
-char32_t nextCodePoint(const std::string& text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  int extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + extra >= text.size()) {  // cut off at the end
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += extra + 1;
-  return c;
-}
-
 }  // namespace
 
 std::string CodePage1250::toUtf8(const std::string& cp1250) {
   std::string out;
   out.reserve(cp1250.size() + cp1250.size() / 4);
-  for (unsigned char b : cp1250) appendUtf8(out, b < 0x80 ? char32_t{b} : kHighHalf[b - 0x80]);
+  for (unsigned char b : cp1250) Utf8::append(out, b < 0x80 ? char32_t{b} : kHighHalf[b - 0x80]);
   return out;
 }
 
@@ -94,7 +46,7 @@ std::string CodePage1250::fromUtf8(const std::string& utf8) {
   out.reserve(utf8.size());
   const auto& reverse = reverseTable();
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = nextCodePoint(utf8, i);
+    const char32_t c = Utf8::next(utf8, i);
     if (c < 0x80) {
       out += static_cast<char>(c);
       continue;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "util/FileDescriptor.h"
+#include "util/FileRefusedError.h"
 
 namespace brelunt {
 
@@ -21,6 +22,10 @@ namespace {
 }
 
 [[noreturn]] void fail(const char* what, const std::string& path, int error) { fail(what, path, std::strerror(error)); }
+
+[[noreturn]] void refuse(const std::string& path, const std::string& reason) {
+  throw FileRefusedError("Cannot read " + path + ": " + reason);
+}
 
 // Writes the whole content; 0, or the errno of the failure.
 int writeAll(int fd, const std::string& content) {
@@ -41,6 +46,11 @@ bool folderNotWritable(int error) { return error == EACCES || error == EPERM; }
 // file itself is cut to nothing, written whole and synced. Gives 0, or the errno of the failure;
 // a failure before the file is cut leaves it as it was.
 int writeInPlace(const std::string& path, const std::string& content, unsigned mode) {
+  // Anything but a regular file is not even opened: opening a FIFO or a device for writing already
+  // acts on it. The test after the open holds against a swap in between.
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0) return errno;
+  if (!S_ISREG(before.st_mode)) return S_ISLNK(before.st_mode) ? ELOOP : EINVAL;
   const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return errno;
   struct stat st {};
@@ -65,9 +75,9 @@ std::optional<std::string> FileIo::readIfExists(const std::string& path, std::si
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) fail("read", path, errno);
-  if (!S_ISREG(st.st_mode)) fail("read", path, "not a regular file");
+  if (!S_ISREG(st.st_mode)) refuse(path, "not a regular file");
   const std::string tooLarge = "larger than " + std::to_string(maxSize) + " bytes";
-  if (static_cast<std::uintmax_t>(st.st_size) > maxSize) fail("read", path, tooLarge);
+  if (static_cast<std::uintmax_t>(st.st_size) > maxSize) refuse(path, tooLarge);
   std::string content;
   char buffer[4096];
   for (;;) {
@@ -76,7 +86,7 @@ std::optional<std::string> FileIo::readIfExists(const std::string& path, std::si
     if (n < 0) fail("read", path, errno);
     if (n == 0) break;
     // The file may grow while it is read.
-    if (static_cast<std::size_t>(n) > maxSize - content.size()) fail("read", path, tooLarge);
+    if (static_cast<std::size_t>(n) > maxSize - content.size()) refuse(path, tooLarge);
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;

@@ -10,9 +10,9 @@ namespace brelunt {
 // std::runtime_error with the path and the system's reason.
 class FileIo {
 public:
-  // The whole file, or nothing when there is no file; any other failure to open or read throws, and
-  // so does a file that is not a regular file (a FIFO, a device or a folder, also behind a link) or
-  // that is larger than maxSize octets. Never waits for a writer on a FIFO.
+  // The whole file, or nothing when there is no file; any other failure to open or read throws. A file
+  // that is not a regular file (a FIFO, a device or a folder, also behind a link) or that is larger
+  // than maxSize octets throws FileRefusedError. Never waits for a writer on a FIFO.
   static std::optional<std::string> readIfExists(const std::string& path, std::size_t maxSize = kAnySize);
   // The whole file; a missing file throws as well.
   static std::string read(const std::string& path, std::size_t maxSize = kAnySize);
@@ -24,7 +24,8 @@ public:
   // complete. A symbolic link at the path is replaced, never written through. mode: the new file's
   // permissions, or, when not given, those of the file it replaces (0644 for a new file). Where the
   // folder may not be written to, an existing regular file that may be is written in place instead
-  // (cut, written whole, synced; not through a link); a failure then may leave it cut short.
+  // (cut, written whole, synced; not through a link, and never a FIFO or a device); a failure then
+  // may leave it cut short.
   static void replace(const std::string& path, const std::string& content, std::optional<unsigned> mode = {});
 };
 

@@ -170,23 +170,23 @@ TEST(WinMain, RecoveryWritesThePasswordFileInAFolderThatCannotBeWritten) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A configuration or password file that is a FIFO, a device or far too large is refused at once
-// like a file that cannot be read: the error box, and no recovery.
-TEST(WinMain, FilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
+// A configuration file that is a FIFO, a device or far too large is refused at once like a file
+// that cannot be read: the error box, and no recovery. (Such a password file holds no password and
+// runs the recovery: TDataModuleTervolTest.)
+TEST(WinMain, ConfigurationFilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
   struct Case {
     const char* name;
-    bool ini;  // the configuration file is the odd one; otherwise the password file
     int kind;  // 0 FIFO, 1 /dev/zero behind a link, 2 too large
   } cases[] = {
-      {"configuration file as a FIFO", true, 0}, {"configuration file as /dev/zero", true, 1},
-      {"configuration file too large", true, 2}, {"password file as a FIFO", false, 0},
-      {"password file as /dev/zero", false, 1},  {"password file too large", false, 2},
+      {"configuration file as a FIFO", 0},
+      {"configuration file as /dev/zero", 1},
+      {"configuration file too large", 2},
   };
   for (const Case& c : cases) {
     ProgramFolder program;
     program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
     program.writePassword("x");
-    const std::string path = c.ini ? program.paths.iniPath() : program.paths.pswPath();
+    const std::string path = program.paths.iniPath();
     if (c.kind != 2) ::unlink(path.c_str());
     if (c.kind == 0) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -195,7 +195,7 @@ TEST(WinMain, FilesThatAreNoSettingsReachTheErrorBoxWithoutBlocking) {
       ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
     }
     if (c.kind == 2) {
-      ASSERT_EQ(::truncate(path.c_str(), c.ini ? (16 << 20) + 1 : (1 << 20) + 1), 0);
+      ASSERT_EQ(::truncate(path.c_str(), (16 << 20) + 1), 0);
     }
     ScriptedUi ui;
     EXPECT_EQ(WinMain(ui, program.paths), 0) << c.name;

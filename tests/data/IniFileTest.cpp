@@ -179,6 +179,78 @@ TEST(IniFile, WriteKeepsTheFilesEncoding) {
   EXPECT_EQ(TempFolder::read(dir.file("b.ini")), before);
 }
 
+// A file saved as "Unicode" by a Windows editor: UTF-16 LE after its byte-order mark, in a folder
+// whose name has Polish letters. It is read as such, and a value written into it keeps the file
+// UTF-16 LE with its byte-order mark and every other line as it was, a surrogate pair included.
+TEST(IniFile, ReadsAndWritesAUtf16LeFile) {
+  using namespace std::string_literals;
+  const std::string bom = "\xFF\xFE"s;
+  const std::string comment =  // "; Łódź 😀"
+      ";\0 \0\x41\x01\xF3\0d\0\x7A\x01 \0\x3D\xD8\0\xDE\r\0\n\0"s;
+  const std::string baza =  // "[Baza]"
+      "[\0B\0a\0z\0a\0]\0\r\0\n\0"s;
+  const std::string tervol =  // "Tervol=/srv/żółw.fdb"
+      "T\0e\0r\0v\0o\0l\0=\0/\0s\0r\0v\0/\0\x7C\x01\xF3\0\x42\x01w\0.\0f\0d\0b\0\r\0\n\0"s;
+  const std::string plik =  // "[Plik]"
+      "[\0P\0l\0i\0k\0]\0\r\0\n\0"s;
+  const std::string oldParor =  // "paror_p=/stary.xml"
+      "p\0a\0r\0o\0r\0_\0p\0=\0/\0s\0t\0a\0r\0y\0.\0x\0m\0l\0\r\0\n\0"s;
+  const std::string newParor =  // "paror_p=/eksport/źdźbło.xml"
+      "p\0a\0r\0o\0r\0_\0p\0=\0/\0e\0k\0s\0p\0o\0r\0t\0/\0\x7A\x01"
+      "d\0\x7A\x01"
+      "b\0\x42\x01o\0.\0x\0m\0l\0\r\0\n\0"s;
+  const std::string katalog =  // "[Katalog]"
+      "[\0K\0a\0t\0a\0l\0o\0g\0]\0\r\0\n\0"s;
+  const std::string dane =  // "Dane=/dane/gęś/"
+      "D\0a\0n\0e\0=\0/\0d\0a\0n\0e\0/\0g\0\x19\x01\x5B\x01/\0\r\0\n\0"s;
+
+  TempFolder dir;
+  const std::string folder = dir.file("Łódź");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/Brelunt.ini";
+  TempFolder::write(path, bom + comment + baza + tervol + plik + oldParor);
+  IniFile ini(path);
+  EXPECT_EQ(ini.readString("Baza", "Tervol", "default"), "/srv/żółw.fdb");
+  EXPECT_EQ(ini.readString("Plik", "paror_p", "default"), "/stary.xml");
+
+  ini.writeString("Plik", "paror_p", "/eksport/źdźbło.xml");
+  ini.writeString("Katalog", "Dane", "/dane/gęś/");
+  EXPECT_EQ(TempFolder::read(path), bom + comment + baza + tervol + plik + newParor + katalog + dane);
+  EXPECT_EQ(ini.readString("Katalog", "Dane", "default"), "/dane/gęś/");
+}
+
+// UTF-16 that UTF-8 cannot hold whole, and a value that is not UTF-8 text for a UTF-16 file: an
+// error that names the file, never a file read in part or written with characters lost; the file
+// stays as it was.
+TEST(IniFile, Utf16ThatCannotBeHeldWholeIsAnErrorAndIsKept) {
+  using namespace std::string_literals;
+  const std::string section = "\xFF\xFE[\0P\0l\0i\0k\0]\0\n\0k\0=\0v\0\n\0"s;
+  const std::pair<const char*, std::string> unreadable[] = {
+      {"odd number of octets", section + "x"},
+      {"high surrogate alone", section + ";\0\x3D\xD8\n\0"s},
+      {"low surrogate alone", section + ";\0\x00\xDE\n\0"s},
+  };
+  for (const auto& [name, content] : unreadable) {
+    TempFolder dir;
+    const std::string path = dir.file("b.ini");
+    TempFolder::write(path, content);
+    IniFile ini(path);
+    try {
+      ini.readString("Plik", "k", "default");
+      ADD_FAILURE() << name << ": read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << name << ": " << e.what();
+    }
+    EXPECT_THROW(ini.writeString("Plik", "k", "w"), std::runtime_error) << name;
+    EXPECT_EQ(TempFolder::read(path), content) << name;
+  }
+  TempFolder dir;
+  const std::string path = dir.file("b.ini");
+  TempFolder::write(path, section);
+  EXPECT_THROW(IniFile(path).writeString("Plik", "k", "/dane_\xB3\xF3\x64\x9F/"), std::runtime_error);
+  EXPECT_EQ(TempFolder::read(path), section);
+}
+
 // A FIFO, a device behind a link and a file far larger than any configuration are refused at once
 // like a file that cannot be read, both by a read and by a write, and none of them is replaced.
 TEST(IniFile, RefusesWhatIsNotAConfigurationFileWithoutBlocking) {

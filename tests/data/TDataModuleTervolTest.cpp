@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/openpgp/PasswordCipher.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PermissionsEnforced.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +24,8 @@
 namespace brelunt {
 namespace {
 
+using test::expectPassesInChild;
+using test::PermissionsEnforced;
 using test::ProgramFolder;
 using test::ScriptedUi;
 using test::TempFolder;
@@ -27,6 +33,7 @@ using test::TestDatabase;
 
 const char* const kWrongPassword =
     "Hasło dostępu do serwera bazy danych jest nieprawidłowe. Proszę wprowadzić hasło dla użytkownika SYSDBA.";
+const char* const kSaved = "Hasło dostępu do serwera bazy danych zostało zapisane. Proszę ponownie uruchomić program.";
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
 const char* const kPassphrase = ProgramFolder::kPassphrase;
 
@@ -119,24 +126,97 @@ TEST(TDataModuleTervol, AnUndecryptablePasswordFileGivesTheEmptyPassword) {
 // before anything is shown or connected.
 TEST(TDataModuleTervol, AFileThatCannotBeReadIsAnError) {
   for (const bool iniUnreadable : {true, false}) {
-    ProgramFolder program;
-    const std::string unreadable = iniUnreadable ? program.paths.iniPath() : program.paths.pswPath();
-    if (iniUnreadable) {
-      program.writePassword("x");
-    } else {
+    for (const bool permissionDenied : {false, true}) {
+      ProgramFolder program;
+      const std::string unreadable = iniUnreadable ? program.paths.iniPath() : program.paths.pswPath();
       program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+      program.writePassword("x");
+      if (permissionDenied) {
+        ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+      } else {
+        // A regular file whose every read fails (EIO): the start of this process's own memory.
+        ASSERT_EQ(::unlink(unreadable.c_str()), 0);
+        ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
+      }
+      const std::string name = unreadable + (permissionDenied ? " (permission denied)" : " (EIO)");
+      ScriptedUi ui;
+      try {
+        PermissionsEnforced enforced;
+        TDataModuleTervol module(ui, program.paths);
+        ADD_FAILURE() << name << ": started without an error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(unreadable), std::string::npos) << name << ": " << e.what();
+      }
+      EXPECT_TRUE(ui.shown.empty()) << name;
     }
-    // A regular file whose every read fails (EIO): the start of this process's own memory.
-    ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
-    ScriptedUi ui;
-    try {
-      TDataModuleTervol module(ui, program.paths);
-      ADD_FAILURE() << unreadable << ": started without an error";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(unreadable), std::string::npos) << e.what();
-    }
-    EXPECT_TRUE(ui.shown.empty()) << unreadable;
   }
+}
+
+// A password file far larger than any password file (a valid one followed by blanks), or a FIFO or
+// a device at its name, holds no password either: the empty password, the failed connection and
+// the recovery, which puts a regular file in its place. A FIFO without a writer never blocks.
+TEST(TDataModuleTervol, APasswordFileRefusedForItsSizeOrKindRunsTheRecovery) {
+  enum class Kind { TooLarge, Fifo, Device };
+  const std::pair<const char*, Kind> cases[] = {
+      {"a valid file followed by blanks beyond 1 MiB", Kind::TooLarge},
+      {"a FIFO", Kind::Fifo},
+      {"/dev/zero behind a link", Kind::Device},
+  };
+  for (const auto& [name, kind] : cases) {
+    expectPassesInChild(
+        [&, name = name, kind = kind] {
+          SCOPED_TRACE(name);
+          ProgramFolder program;
+          program.writeIni("[Baza]\nTervol=" + program.dir.file("none.fdb") + "\n");
+          const std::string psw = program.paths.pswPath();
+          if (kind == Kind::TooLarge) {
+            program.writePassword("stare");
+            std::string content = TempFolder::read(psw);
+            content.resize((1u << 20) + 1, ' ');
+            TempFolder::write(psw, content);
+          } else if (kind == Kind::Fifo) {
+            ASSERT_EQ(::mkfifo(psw.c_str(), 0600), 0);
+          } else {
+            ASSERT_EQ(::symlink("/dev/zero", psw.c_str()), 0);
+          }
+          ScriptedUi ui;
+          ui.passwordAnswers.push_back({true, "nowe hasło"});
+
+          TDataModuleTervol module(ui, program.paths);
+
+          EXPECT_FALSE(module.startedUp());
+          std::vector<std::string> windows;
+          for (const ScriptedUi::Shown& shown : ui.shown)
+            windows.push_back(shown.kind == "message" ? shown.text : shown.kind);
+          EXPECT_EQ(windows, (std::vector<std::string>{kWrongPassword, "password", kSaved}));
+          struct stat st {};
+          ASSERT_EQ(::lstat(psw.c_str(), &st), 0);
+          EXPECT_TRUE(S_ISREG(st.st_mode));
+          EXPECT_EQ(st.st_mode & 0777, 0600u);
+          EXPECT_EQ(program.storedPassword(), "nowe hasło");
+        },
+        std::chrono::seconds(30));
+  }
+}
+
+// A configuration file saved as "Unicode" (UTF-16 LE after its byte-order mark) is read as such:
+// its database name opens the database, and nothing is shown.
+TEST(TDataModuleTervol, AUnicodeConfigurationFileOpensTheDatabase) {
+  TestDatabase db;
+  ProgramFolder program;
+  std::string ini = "\xFF\xFE";
+  for (const char c : "[Baza]\r\nTervol=" + db.name() + "\r\n") {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "an ASCII path is taken unit by unit";
+    ini += c;
+    ini += '\0';
+  }
+  TempFolder::write(program.paths.iniPath(), ini);
+  program.writePassword("embedded");
+  ScriptedUi ui;
+  TDataModuleTervol module(ui, program.paths);
+  EXPECT_TRUE(module.startedUp());
+  EXPECT_EQ(module.IBDatabaseTervol.databaseName(), db.name());
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 // The connection opens, but the data module's transaction cannot start: the recovery runs, as for

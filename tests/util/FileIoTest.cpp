@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "tests/support/FifoReader.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PermissionsEnforced.h"
 #include "tests/support/TempFolder.h"
+#include "util/FileRefusedError.h"
 
 namespace brelunt {
 namespace {
 
+using test::FifoReader;
 using test::FileSizeLimit;
 using test::PermissionsEnforced;
 using test::TempFolder;
@@ -47,7 +51,8 @@ TEST(FileIo, ReadsWholeFilesAndTellsAMissingOneApart) {
 }
 
 // Files that are not regular files, or larger than the caller allows, are refused at once: a FIFO
-// without a writer would block the read for ever and a device may never end.
+// without a writer would block the read for ever and a device may never end. A refusal is told
+// apart from an error of the file system.
 TEST(FileIo, ReadRefusesWhatIsNotASmallEnoughRegularFile) {
   TempFolder dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -77,9 +82,19 @@ TEST(FileIo, ReadRefusesWhatIsNotASmallEnoughRegularFile) {
     try {
       FileIo::readIfExists(path, c.maxSize);
       ADD_FAILURE() << c.name << " was read";
-    } catch (const std::runtime_error& e) {
+    } catch (const FileRefusedError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot read " + path + ": " + c.reason);
     }
+  }
+  // A regular file whose every read fails (EIO): the start of this process's own memory.
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
+  try {
+    FileIo::read(dir.file("mem"));
+    ADD_FAILURE() << "mem was read";
+  } catch (const FileRefusedError& e) {
+    ADD_FAILURE() << "an error of the file system taken for a refusal: " << e.what();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.file("mem")), std::string::npos) << e.what();
   }
 }
 
@@ -113,18 +128,19 @@ TEST(FileIo, FailedReplaceLeavesTheOldFileAndNoLeftover) {
   EXPECT_THROW(FileIo::replace(dir.file("no/folder/f"), "x"), std::runtime_error);
 }
 
-// A folder that may not be written to, holding a file that may: the file is written in place.
+// A folder that may not be written to, holding a file that may: the file is written in place. Only
+// a regular file: never through a link, never into a FIFO (one with a reader would take the write).
 TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
   struct Case {
     const char* name;
     unsigned fileMode;  // 0: no such file
     bool link;          // the path is a link to a writable file elsewhere
+    bool fifo;          // the path is a FIFO with a reader
     bool written;
   } cases[] = {
-      {"writable file", 0644, false, true},
-      {"file that is only readable", 0444, false, false},
-      {"no file", 0, false, false},
-      {"link to a writable file", 0, true, false},
+      {"writable file", 0644, false, false, true},   {"file that is only readable", 0444, false, false, false},
+      {"no file", 0, false, false, false},           {"link to a writable file", 0, true, false, false},
+      {"FIFO with a reader", 0, false, true, false},
   };
   for (const Case& c : cases) {
     TempFolder dir;
@@ -140,6 +156,8 @@ TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
     if (c.link) {
       ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
     }
+    std::optional<FifoReader> reader;
+    if (c.fifo) reader.emplace(path);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     {
       PermissionsEnforced enforced;
@@ -153,6 +171,11 @@ TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
     if (c.written) {
       EXPECT_EQ(TempFolder::read(path), "new content") << c.name;
       EXPECT_EQ(modeOf(path), 0600u) << c.name;
+    } else if (c.fifo) {
+      EXPECT_EQ(reader->readAvailable(), "") << c.name;
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << c.name;
+      EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name;
     } else if (c.fileMode != 0 || c.link) {
       EXPECT_EQ(TempFolder::read(path), "old") << c.name;
     } else {
@@ -160,8 +183,8 @@ TEST(FileIo, ReplaceWritesInPlaceWhenTheFolderCannotBeWritten) {
     }
     EXPECT_EQ(TempFolder::read(elsewhere), "old") << c.name;
     // Nothing is left beside it.
-    EXPECT_EQ(namesIn(folder),
-              (c.fileMode != 0 || c.link ? std::vector<std::string>{"Brelunt.psw"} : std::vector<std::string>{}))
+    EXPECT_EQ(namesIn(folder), (c.fileMode != 0 || c.link || c.fifo ? std::vector<std::string>{"Brelunt.psw"}
+                                                                    : std::vector<std::string>{}))
         << c.name;
   }
 }
