@@ -17,7 +17,6 @@
 #include "data/firebird/FbStatementCache.h"
 #include "data/firebird/FbStatus.h"
 #include "data/firebird/FbTransaction.h"
-#include "util/CodePage1250.h"
 #include "util/Text.h"
 #include "util/WipeOnExit.h"
 
@@ -33,10 +32,17 @@ struct FbDatabase::Impl {
   std::optional<DbError> lostBy;
   FbCallWatchdog watchdog;
 
-  // The connection parameters as a database parameter block.
+  // The connection parameters as a database parameter block. Its strings are the program's UTF-8
+  // texts, unchanged: the server compares user names and passwords in UTF-8. isc_dpb_utf8_filename
+  // tells the client library so; without it the library converts them, and the database name, from
+  // the character set of the process's locale, which fails for every letter beyond ASCII in the "C"
+  // locale and for every text that is not UTF-8 in a UTF-8 locale. With it the library still converts
+  // the database name to the locale's character set for its own use: a name with letters beyond
+  // ASCII needs a UTF-8 locale either way.
   FbDisposable<Firebird::IXpbBuilder> buildDpb(FbStatus& status, const std::string* defaultCharset) const {
     FbDisposable<Firebird::IXpbBuilder> dpb(
         FbClient::util()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    dpb->insertTag(&status, isc_dpb_utf8_filename);
     for (const std::string& line : params) {
       const std::size_t eq = line.find('=');
       const std::string key = Text::upper(Text::trim(line.substr(0, eq)));
@@ -44,11 +50,8 @@ struct FbDatabase::Impl {
       if (eq == std::string::npos) {
         throw DbError::usage(isc_bad_dpb_form, "Connection parameter without a value: \"" + line + "\"");
       }
-      // The server compares names and passwords as the original client sent them: code page 1250.
-      // Both copies of the value are wiped: one of them is the password.
-      std::string raw = line.substr(eq + 1);
-      WipeOnExit wipeRaw(raw);
-      std::string value = CodePage1250::fromUtf8(raw);
+      // The copy is wiped: it may be the password.
+      std::string value = line.substr(eq + 1);
       WipeOnExit wipeValue(value);
       if (key == "USER_NAME") {
         dpb->insertString(&status, isc_dpb_user_name, value.c_str());

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,6 +100,48 @@ TEST(TDataModuleTervol, TheTrimmedPasswordOpensTheServerAndIsThenWiped) {
   rlimit core{};
   ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
   EXPECT_EQ(core.rlim_cur, 0u);
+}
+
+// A password in any letters opens the database: the password file keeps it in code page 1250, the
+// connection hands it over in UTF-8, and the embedded engine takes it in every locale. The client
+// library settles how it reads connection parameters from the locale at its first use, so each
+// locale runs in a process of its own. A database name beyond ASCII needs a UTF-8 locale: the
+// library converts the name to the locale's character set.
+TEST(TDataModuleTervol, APasswordInAnyLettersOpensTheEmbeddedDatabaseInEveryLocale) {
+  struct Case {
+    const char* locale;
+    const char* folder;  // holds the database file inside its temporary folder; "" for none
+  } cases[] = {
+      {"C", ""},
+      {"C.UTF-8", ""},
+      {"C.UTF-8", "Zażółć"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ", folder \"" + c.folder + "\"");
+    test::expectPassesInChild(
+        [&] {
+          ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
+          TestDatabase db;
+          db.disconnect();
+          std::string path = db.path();
+          if (*c.folder) {
+            const std::string folder = db.folder() + "/" + c.folder;
+            std::filesystem::create_directory(folder);
+            path = folder + "/tervol.fdb";
+            std::filesystem::rename(db.path(), path);
+          }
+          ProgramFolder program;
+          program.writeIni("[Baza]\nTervol=" + path + "\n");
+          program.writePassword("Zażółć€");
+          ScriptedUi ui;
+          TDataModuleTervol module(ui, program.paths);
+          EXPECT_TRUE(module.startedUp());
+          EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{});
+          EXPECT_EQ(module.IBDatabaseTervol.params(),
+                    (std::vector<std::string>{"user_name=SYSDBA", "password=", "lc_ctype=WIN1250"}));
+        },
+        std::chrono::seconds(60));
+  }
 }
 
 TEST(TDataModuleTervol, AnUndecryptablePasswordFileGivesTheEmptyPassword) {

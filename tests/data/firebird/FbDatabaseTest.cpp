@@ -1,7 +1,10 @@
 #include "data/firebird/FbDatabase.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,83 @@ TEST(FbDatabaseTest, ThroughTheServer) {
     EXPECT_NE(std::string(e.what()).find("user name and password"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(wrong.connected());
+}
+
+// Users made on the test server for one test, dropped again however the test ends.
+struct ServerUsers {
+  TestDatabase& db;
+  std::vector<std::string> names;  // as CREATE USER was given them
+
+  void create(const std::string& name, const std::string& passwordLiteral) {
+    db.exec("CREATE USER " + name + " PASSWORD " + passwordLiteral + ";");
+    names.push_back(name);
+  }
+
+  ~ServerUsers() {
+    for (const std::string& name : names) {
+      try {
+        db.exec("DROP USER " + name + ";");
+      } catch (const DbError& e) {
+        ADD_FAILURE() << "the user " << name << " stays on the server: " << e.what();
+      }
+    }
+  }
+};
+
+// A UTF-8 text as a string literal of character set UTF8, written in hex: the same password as
+// 'Zażółć€' typed in a UTF-8 connection (isql-fb -ch UTF8), whatever character set this one uses.
+std::string utf8Literal(const std::string& text) {
+  std::string hex;
+  for (const unsigned char c : text) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", c);
+    hex += digits;
+  }
+  return "_UTF8 x'" + hex + "'";
+}
+
+// The server checks the UTF-8 form of a password, and takes a user name in any letters, whatever
+// character set the connection uses for its data (WIN1250 here, as the program's).
+TEST(FbDatabaseTest, PasswordsAndUserNamesInAnyLettersThroughTheServer) {
+  if (!TestDatabase::serverAvailable()) {
+    GTEST_SKIP() << "BRELUNT_TEST_SERVER and BRELUNT_TEST_FB_PASSWORD are not set (scripts/test.sh sets them)";
+  }
+  TestDatabase db(TestDatabase::Mode::Server);
+  const std::string unique = std::to_string(::getpid()) + "_" + std::to_string(std::time(nullptr) % 1000000);
+  const std::string plainUser = "BRELUNT_PW_" + unique;
+  const std::string polishUser = "Użytkownik_" + unique;
+  const std::string password = "Zażółć€";
+  ServerUsers users{db, {}};
+  users.create(plainUser, utf8Literal(password));
+  users.create("\"" + polishUser + "\"", utf8Literal(password));
+  db.disconnect();
+
+  const struct Case {
+    std::string user;
+    std::string password;
+    std::string currentUser;  // "" when the server refuses the login
+  } cases[] = {
+      {plainUser, password, plainUser},
+      {"\"" + polishUser + "\"", password, polishUser},
+      {plainUser, "Zazolc€", ""},
+      {plainUser, "Za\xBF\xF3\xB3\xE6\x80", ""},  // the password in code page 1250
+      {"\"" + polishUser + "\"", "Za\xBF\xF3\xB3\xE6\x80", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user + " / " + c.password);
+    FbDatabase database;
+    database.setDatabaseName(db.name());
+    database.setParams({"user_name=" + c.user, "password=" + c.password, "lc_ctype=WIN1250"});
+    try {
+      database.connect();
+      EXPECT_EQ(firstValue(database, "SELECT CURRENT_USER FROM RDB$DATABASE"), c.currentUser);
+      database.disconnect();
+    } catch (const DbError& e) {
+      EXPECT_EQ(c.currentUser, "") << e.what();
+      EXPECT_EQ(e.errorCode(), 335544472) << e.what();
+    }
+    EXPECT_FALSE(database.connected());
+  }
 }
 
 }  // namespace
