@@ -18,9 +18,18 @@
 // Internal modes of the child processes:
 //   ExportBench --generate NAME N [--stale-statistics]   makes the demo database NAME with N recipients
 //   ExportBench --export FOLDER                           runs the program whose files lie in FOLDER
+//
+// SIGTERM and SIGINT end every mode as they end the program (TerminationSignal), with exit code 128 +
+// the signal: the export stops at its next database statement, the making of a demo database (of no
+// use half made) at once, and the parent passes the signal on to its child, waits for it, removes its
+// folder (unless --keep) and ends with the same code; it does the same when a child alone was ended
+// by such a signal. A child also receives SIGTERM should its parent end first in any other way.
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +46,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/WinMain.h"
@@ -48,6 +58,8 @@
 #include "db/DemoData.h"
 #include "db/SchemaScript.h"
 #include "util/AppPaths.h"
+#include "util/FileDescriptor.h"
+#include "util/TerminationSignal.h"
 #include "util/UserInterface.h"
 
 namespace {
@@ -56,6 +68,18 @@ namespace fs = std::filesystem;
 
 const char* const kPassphrase = "wodospad";  // the program's own, as no FrazaHasla is configured
 const char* const kPageCountsFile = "bench-page-counts.txt";
+// How long a child may take to end in order after a termination signal before the signal is sent
+// again, which ends it at once.
+const int kChildGraceMs = 5000;
+
+// A child was ended by a termination signal of its own: the benchmark ends as if it had received it.
+class ChildTerminated : public std::runtime_error {
+public:
+  ChildTerminated(const std::string& child, int signal)
+      : std::runtime_error("child \"" + child + "\" ended by signal " + std::to_string(signal)),
+        exitCode(128 + signal) {}
+  int exitCode;
+};
 
 // The SYSDBA password for a server; the embedded engine checks none.
 std::string benchPassword() {
@@ -89,7 +113,8 @@ PageCounts pageCounts(brelunt::FbDatabase& database) {
   return counts;
 }
 
-// Every path is configured, so the export must not ask anything: any dialog is a failure.
+// Every path is configured, so the export must not ask anything: any dialog is a failure. Once a
+// termination signal has arrived no dialog counts, as no window opens in the program then.
 class BenchUi : public brelunt::UserInterface {
 public:
   int failures = 0;
@@ -113,6 +138,7 @@ public:
 
 private:
   void fail(const std::string& what) {
+    if (brelunt::TerminationSignal::received()) return;
     ++failures;
     std::cerr << "ExportBench: unexpected " << what << "\n";
   }
@@ -123,12 +149,46 @@ struct ChildResult {
   long peakKiB = 0;
 };
 
+// Waits for the descriptors (-1: no time limit); false when the time ran out first.
+bool awaitReadable(pollfd* watched, nfds_t count, int timeoutMs) {
+  int ready = 0;
+  while ((ready = ::poll(watched, count, timeoutMs)) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+  }
+  return ready > 0;
+}
+
+bool awaitReadable(int fd, int timeoutMs) {
+  pollfd watched{fd, POLLIN, 0};
+  return awaitReadable(&watched, 1, timeoutMs);
+}
+
+// Waits until the child has ended. A termination signal that arrives meanwhile is passed on to the
+// child, and once more should the child still run after the grace time.
+void awaitChild(pid_t pid) {
+  // The system call itself: glibc 2.36 declares pidfd_open without C linkage for C++.
+  const brelunt::FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (ended.get() < 0) throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+  pollfd watched[] = {{ended.get(), POLLIN, 0}, {brelunt::TerminationSignal::notifier(), POLLIN, 0}};
+  awaitReadable(watched, 2, -1);
+  if (watched[0].revents != 0) return;
+  const int signal = brelunt::TerminationSignal::received();
+  ::kill(pid, signal);
+  if (awaitReadable(ended.get(), kChildGraceMs)) return;
+  ::kill(pid, signal);
+  awaitReadable(ended.get(), -1);
+}
+
 // Runs this program again with the arguments and waits for it; its own peak memory comes back.
 ChildResult runChild(const std::vector<std::string>& args) {
+  brelunt::TerminationSignal::throwIfReceived();  // no new child once the benchmark is to end
   const auto started = std::chrono::steady_clock::now();
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    // Should the parent end before its child (a second signal ends it at once), the child ends too.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(128 + SIGTERM);
     std::vector<char*> argv;
     std::string self = "ExportBench";
     argv.push_back(self.data());
@@ -139,6 +199,7 @@ ChildResult runChild(const std::vector<std::string>& args) {
     std::perror("execv");
     ::_exit(127);
   }
+  awaitChild(pid);
   int status = 0;
   struct rusage usage {};
   while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -147,6 +208,10 @@ ChildResult runChild(const std::vector<std::string>& args) {
   ChildResult result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   result.peakKiB = usage.ru_maxrss;
+  brelunt::TerminationSignal::throwIfReceived();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) throw ChildTerminated(args.front(), signal);
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::ostringstream what;
     what << "child \"" << args.front() << "\" failed (";
@@ -183,7 +248,17 @@ long countPersons(const std::string& folder) {
   return persons;
 }
 
+// The demo data is made in one go that asks for no termination signal, and a database half made is
+// of no use: a signal ends the process at once.
+void endAtOnceOnTerminationSignal() {
+  std::thread([] {
+    awaitReadable(brelunt::TerminationSignal::notifier(), -1);
+    ::_exit(brelunt::TerminationSignal::exitCode());
+  }).detach();
+}
+
 int generate(const std::string& name, int recipients, bool staleStatistics) {
+  endAtOnceOnTerminationSignal();
   brelunt::FbDatabase database;
   database.setDatabaseName(name);
   database.setParams(connectionParams(benchPassword()));
@@ -207,7 +282,11 @@ int exportRun(const std::string& folder) {
   monitor.setParams(connectionParams(benchPassword()));
   monitor.connect();
   const PageCounts before = pageCounts(monitor);
-  brelunt::WinMain(ui, paths);
+  const int exitCode = brelunt::WinMain(ui, paths);
+  if (exitCode != 0) {
+    monitor.disconnect();
+    return exitCode;  // 128 + the termination signal that ended the export
+  }
   const PageCounts after = pageCounts(monitor);
   monitor.disconnect();
   writeFile(folder + "/" + kPageCountsFile,
@@ -397,6 +476,8 @@ int bench(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything else, as in the program: SIGTERM and SIGINT end every mode in order.
+  brelunt::TerminationSignal::install();
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if ((args.size() == 3 || args.size() == 4) && args[0] == "--generate") {
@@ -404,8 +485,13 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() == 2 && args[0] == "--export") return exportRun(args[1]);
     return bench(args);
+  } catch (const ChildTerminated& e) {
+    std::cerr << "ExportBench: " << e.what() << "\n";
+    return e.exitCode;
   } catch (const std::exception& e) {
     std::cerr << "ExportBench: " << e.what() << "\n";
-    return 1;
+    // 128 + the signal when a termination signal ended the work (TerminationRequested or what failed
+    // on its way).
+    return brelunt::TerminationSignal::received() ? brelunt::TerminationSignal::exitCode() : 1;
   }
 }

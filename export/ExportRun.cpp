@@ -95,7 +95,16 @@ std::string ExportRun::AmountText(double value) {
     if (kept > digits.size()) cents.append(kept - digits.size(), '0');
     roundUp = kept < digits.size() && digits[kept] >= '5';
   }
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 at -O3 reports a false overlap in assigning a one-character literal to a std::string
+  // (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   if (cents.empty()) cents = "0";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (roundUp) Increment(cents);
   if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
 

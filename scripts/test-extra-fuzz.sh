@@ -12,7 +12,7 @@ out=$(cd "$build" && pwd)/fuzz-password-file
 mkdir -p "$out"
 
 echo "Building the fuzz target in $out"
-cmake -S "$root" -B "$out" -G Ninja -DBRELUNT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$root" -B "$out" -G Ninja -DBRELUNT_FUZZ=ON -DBRELUNT_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-g -O1" \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 cmake --build "$out" --target DecryptPasswordFuzz

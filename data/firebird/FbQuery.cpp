@@ -75,7 +75,8 @@ private:
 
 }  // namespace
 
-struct FbQuery::Impl : FbTransaction::Client {
+// Final: deleted only through its own type (the client interface's destructor is protected).
+struct FbQuery::Impl final : FbTransaction::Client {
   FbDatabase* database = nullptr;
   FbTransaction* transaction = nullptr;
   std::unique_ptr<FbStatement> statement = std::make_unique<FbStatement>("");

@@ -37,7 +37,6 @@ const char* const kWrongPassword =
     "Hasło dostępu do serwera bazy danych jest nieprawidłowe. Proszę wprowadzić hasło dla użytkownika SYSDBA.";
 const char* const kSaved = "Hasło dostępu do serwera bazy danych zostało zapisane. Proszę ponownie uruchomić program.";
 const char* const kDefaultDatabase = "c:\\program files\\quorvin\\Tervol\\Tervol.fdb";
-const char* const kPassphrase = ProgramFolder::kPassphrase;
 
 // The start-up sets up the connection whatever then happens to it: with a database that does not
 // exist the connection fails, the recovery asks, and the clerk cancels. The password does not stay

@@ -70,8 +70,10 @@ protected:
     std::vector<std::string> lists;
     for (int recipient : integers("SELECT DISTINCT IDBENEF FROM WNIOSEK ORDER BY 1")) {
       std::string ids;
-      for (int id : integers("SELECT IDWNIOSEK FROM WNIOSEK WHERE IDBENEF=" + std::to_string(recipient)))
-        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+      for (int id : integers("SELECT IDWNIOSEK FROM WNIOSEK WHERE IDBENEF=" + std::to_string(recipient))) {
+        if (!ids.empty()) ids += ',';
+        ids += std::to_string(id);
+      }
       lists.push_back(ids);
     }
     return lists;
