@@ -78,9 +78,11 @@ void FbCallWatchdog::begin() noexcept {
   cut_ = Cut::None;
 }
 
-void FbCallWatchdog::end() noexcept {
+FbCallWatchdog::Cut FbCallWatchdog::end() noexcept {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (depth_ > 0) --depth_;
+  if (depth_ == 0) return Cut::None;
+  --depth_;
+  return cut_;
 }
 
 FbCallWatchdog::Cut FbCallWatchdog::cut() const noexcept {

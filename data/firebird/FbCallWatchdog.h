@@ -46,7 +46,8 @@ public:
   Duration limit() const;
 
   void begin() noexcept;
-  void end() noexcept;
+  // Gives what has been done to the call that ends.
+  Cut end() noexcept;
   // What has been done to the call in progress (None outside a call).
   Cut cut() const noexcept;
 

@@ -207,8 +207,7 @@ std::chrono::milliseconds FbDatabase::callLimit() const { return impl_->watchdog
 void FbDatabase::beginCall() noexcept { impl_->watchdog.begin(); }
 
 void FbDatabase::endCall() noexcept {
-  const FbCallWatchdog::Cut cut = impl_->watchdog.cut();
-  impl_->watchdog.end();
+  const FbCallWatchdog::Cut cut = impl_->watchdog.end();
   if (cut == FbCallWatchdog::Cut::TimeLimit) {
     markLost(DbError::noAnswer(callLimit()));
   } else if (cut == FbCallWatchdog::Cut::Signal) {
