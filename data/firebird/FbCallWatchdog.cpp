@@ -41,10 +41,7 @@ void FbCallWatchdog::stop() noexcept {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    if (wake_ >= 0) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-    }
+    wake();
   }
   if (thread_.joinable()) thread_.join();
   {
@@ -60,10 +57,13 @@ void FbCallWatchdog::stop() noexcept {
 void FbCallWatchdog::setLimit(Duration limit) {
   const std::lock_guard<std::mutex> lock(mutex_);
   limit_ = std::max(limit, Duration(1));
-  if (wake_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-  }
+  wake();
+}
+
+void FbCallWatchdog::wake() noexcept {
+  if (wake_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
 }
 
 FbCallWatchdog::Duration FbCallWatchdog::limit() const {

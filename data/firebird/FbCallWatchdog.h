@@ -32,7 +32,7 @@ public:
     Signal,     // cut after a signal: the connection is closed
   };
 
-  FbCallWatchdog() = default;
+  explicit FbCallWatchdog(Duration limit) : limit_(limit) {}
   ~FbCallWatchdog();
   FbCallWatchdog(const FbCallWatchdog&) = delete;
   FbCallWatchdog& operator=(const FbCallWatchdog&) = delete;
@@ -58,10 +58,12 @@ private:
   // Acts on the call in progress; gives how long to wait before looking again. Under the lock.
   Duration look(Clock::time_point now);
   void cancel(int how) noexcept;
+  // Ends the thread's wait at once (to look again, or to stop). Under the lock.
+  void wake() noexcept;
 
   mutable std::mutex mutex_;
   Firebird::IAttachment* attachment_ = nullptr;
-  Duration limit_{60000};
+  Duration limit_;
   int depth_ = 0;
   Clock::time_point callStart_{};
   Cut cut_ = Cut::None;

@@ -22,6 +22,24 @@
 
 namespace brelunt {
 
+namespace {
+
+// The error of a call that the connection's watcher cut; none for a call it left to end on its own.
+std::optional<DbError> cutError(FbCallWatchdog::Cut cut, const FbCallWatchdog& watchdog) {
+  switch (cut) {
+    case FbCallWatchdog::Cut::TimeLimit:
+      return DbError::noAnswer(watchdog.limit());
+    case FbCallWatchdog::Cut::Signal:
+      return DbError::cutAfterSignal();
+    case FbCallWatchdog::Cut::Cancelled:
+    case FbCallWatchdog::Cut::None:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 struct FbDatabase::Impl {
   std::string name;
   std::vector<std::string> params;
@@ -30,7 +48,7 @@ struct FbDatabase::Impl {
   unsigned long long serial = 0;
   FbStatementCache statements;
   std::optional<DbError> lostBy;
-  FbCallWatchdog watchdog;
+  FbCallWatchdog watchdog{kDefaultCallLimit};
 
   // The connection parameters as a database parameter block. Its strings are the program's UTF-8
   // texts, unchanged: the server compares user names and passwords in UTF-8. isc_dpb_utf8_filename
@@ -119,7 +137,7 @@ struct FbDatabase::Impl {
   ~Impl() { wipePassword(); }
 };
 
-FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) { impl_->watchdog.setLimit(kDefaultCallLimit); }
+FbDatabase::FbDatabase() : impl_(std::make_unique<Impl>()) {}
 
 FbDatabase::~FbDatabase() {
   try {
@@ -207,26 +225,14 @@ std::chrono::milliseconds FbDatabase::callLimit() const { return impl_->watchdog
 void FbDatabase::beginCall() noexcept { impl_->watchdog.begin(); }
 
 void FbDatabase::endCall() noexcept {
-  const FbCallWatchdog::Cut cut = impl_->watchdog.end();
-  if (cut == FbCallWatchdog::Cut::TimeLimit) {
-    markLost(DbError::noAnswer(callLimit()));
-  } else if (cut == FbCallWatchdog::Cut::Signal) {
-    markLost(DbError::cutAfterSignal());
-  }
+  if (std::optional<DbError> error = cutError(impl_->watchdog.end(), impl_->watchdog)) markLost(*error);
 }
 
 DbError FbDatabase::callFailed(DbError error, bool connectionLoss) {
-  switch (impl_->watchdog.cut()) {
-    case FbCallWatchdog::Cut::TimeLimit:
-      error = DbError::noAnswer(callLimit());
-      break;
-    case FbCallWatchdog::Cut::Signal:
-      error = DbError::cutAfterSignal();
-      break;
-    case FbCallWatchdog::Cut::Cancelled:
-    case FbCallWatchdog::Cut::None:
-      if (!connectionLoss) return error;
-      break;
+  if (std::optional<DbError> cut = cutError(impl_->watchdog.cut(), impl_->watchdog)) {
+    error = std::move(*cut);
+  } else if (!connectionLoss) {
+    return error;
   }
   markLost(error);
   return error;

@@ -96,6 +96,17 @@ struct ServerRun {
     return firstValue(db.connection(), "SELECT PUPIDHARM || ',' || PUPIDLISTAP || ',' || PUPPOCZATEK FROM PARAMETR");
   }
 
+  // Starts the transaction on the test's own connection with an uncommitted change of the PARAMETR
+  // row, which it holds until it ends.
+  void holdExportPosition(FbTransaction& holder) {
+    holder.start();
+    FbQuery update;
+    update.setDatabase(&db.connection());
+    update.setTransaction(&holder);
+    update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
+    update.execSQL();
+  }
+
   // The attachment of this process other than the test's own: the program's. Only attachments of
   // this test's fresh database are visible here.
   std::int32_t programsAttachment() {
@@ -213,12 +224,7 @@ TEST(RunFaults, ExportPositionHeldByAnotherTransactionTimesOut) {
         ServerRun run(3, "10");
         const std::string before = run.position();
         FbTransaction holder(&run.db.connection());
-        holder.start();
-        FbQuery update;
-        update.setDatabase(&run.db.connection());
-        update.setTransaction(&holder);
-        update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
-        update.execSQL();
+        run.holdExportPosition(holder);
 
         ScriptedUi ui;
         {
@@ -352,12 +358,7 @@ TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
         ServerRun run(3, "10", &proxy);
         const std::string before = run.position();
         FbTransaction holder(&run.db.connection());
-        holder.start();
-        FbQuery update;
-        update.setDatabase(&run.db.connection());
-        update.setTransaction(&holder);
-        update.setSQL("UPDATE PARAMETR SET PUPPOCZATEK = 1000");
-        update.execSQL();
+        run.holdExportPosition(holder);
 
         // The parameter file is written just before the procedure runs.
         Clock::time_point stalled;
