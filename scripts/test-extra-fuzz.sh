@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes DecryptPassword for a minute: configures a clang build with BRELUNT_FUZZ in a folder of
 # its own inside the given build folder, builds the libFuzzer target DecryptPasswordFuzz
-# (tests/fuzz: AddressSanitizer and UndefinedBehaviorSanitizer), runs it on a copy of the committed
-# seeds and fails on any crash or sanitizer report.
+# (tests/fuzz: AddressSanitizer and UndefinedBehaviorSanitizer, with the options that every sanitized
+# executable carries, tests/sanitizer), runs it on a copy of the committed seeds and fails on any crash
+# or sanitizer report.
 # Usage: scripts/test-extra-fuzz.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,7 @@ cp "$root"/tests/fuzz/seeds/* "$corpus"/
 
 log="$out/fuzz.log"
 status=0
-UBSAN_OPTIONS=print_stacktrace=1 "$fuzzer" -max_total_time=60 -timeout=60 -rss_limit_mb=2048 \
+"$fuzzer" -max_total_time=60 -timeout=60 -rss_limit_mb=2048 \
   -artifact_prefix="$out/" -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
 
 if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$log"; then

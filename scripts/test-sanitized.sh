@@ -9,11 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: $0 BUILD_DIR}
 
-# detect_leaks: LeakSanitizer at every exit, the Firebird client (loaded by dlopen at the first
-# connection) included; what libraries we do not own keep for good is listed in tests/lsan.supp.
-export ASAN_OPTIONS="detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The sanitizers' options and leak suppressions are built into every executable of this build
+# (tests/sanitizer/SanitizerDefaults.cpp): nothing needs to be set here, and ctest run directly on the
+# build folder gives the same result.
 
 # The test programs already run while they are built (the test list is read from them).
 # A folder configured before with another compiler is configured afresh: on a change of compiler
