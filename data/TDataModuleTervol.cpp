@@ -11,6 +11,7 @@
 #include "util/CoreDumps.h"
 #include "util/FileIo.h"
 #include "util/FileRefusedError.h"
+#include "util/TerminationSignal.h"
 #include "util/Text.h"
 #include "util/UserInterface.h"
 #include "util/WipeOnExit.h"
@@ -78,23 +79,15 @@ void TDataModuleTervol::startUp() {
     return;
   }
 
-  std::string password;
-  WipeOnExit wipePassword(password);
-  try {
-    password = PasswordCipher::DecryptPassword(FileIo::read(pswPath, kMaxPasswordFileSize), passphrase_);
-  } catch (const PasswordFileError&) {
-    password.clear();  // a message that cannot be decrypted: the connection will ask for the password
-  } catch (const FileRefusedError&) {
-    // Far too large, a FIFO or a device: no message to decrypt either, and the recovery puts a
-    // regular file in its place. An error of the file system while reading it is not caught.
-    password.clear();
-  }
-
   IBDatabaseTervol.setDatabaseName(databaseName);
-  IBDatabaseTervol.setParams(connectionParams(password));
+  IBDatabaseTervol.setParams(storedConnectionParams());
 
   try {
-    IBDatabaseTervol.connect();
+    {
+      // Nothing has been written yet, and the client library's connect cannot be cut short.
+      const TerminationSignal::EndAtOnce signalEndsTheWait;
+      IBDatabaseTervol.connect();
+    }
     IBTransactionTervol.start();
   } catch (const DbError&) {
     try {
@@ -107,6 +100,33 @@ void TDataModuleTervol::startUp() {
     return;
   }
   startedUp_ = true;
+}
+
+// Made straight in the caller's string, which wipes it: no other copy stays here.
+std::string TDataModuleTervol::readPassword() const {
+  try {
+    return PasswordCipher::DecryptPassword(FileIo::read(paths_.pswPath(), kMaxPasswordFileSize), passphrase_);
+  } catch (const PasswordFileError&) {
+    return std::string();  // a message that cannot be decrypted: the connection will ask for the password
+  } catch (const FileRefusedError&) {
+    // Far too large, a FIFO or a device: no message to decrypt either, and the recovery puts a
+    // regular file in its place. An error of the file system while reading it is not caught.
+    return std::string();
+  }
+}
+
+std::vector<std::string> TDataModuleTervol::storedConnectionParams() const {
+  std::string password = readPassword();
+  WipeOnExit wipePassword(password);
+  return connectionParams(password);
+}
+
+void TDataModuleTervol::ConnectAnew(FbDatabase& connection, std::chrono::seconds connectTimeout) const {
+  connection.setDatabaseName(IBDatabaseTervol.databaseName());
+  connection.setParams(storedConnectionParams());
+  connection.setConnectTimeout(connectTimeout);
+  const TerminationSignal::EndAtOnce signalEndsTheWait;
+  connection.connect();
 }
 
 void TDataModuleTervol::recoverPassword() {

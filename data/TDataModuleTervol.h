@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "data/QueryHelpers.h"
 #include "data/firebird/FbDatabase.h"
@@ -30,6 +32,12 @@ public:
   bool startedUp() const { return startedUp_; }
   const AppPaths& paths() const { return paths_; }
 
+  // Connects another connection to the database of IBDatabaseTervol, with its parameters and the
+  // password read anew from the password file (none is kept after a connection is made), waiting at
+  // most connectTimeout for the server. A termination signal while it waits ends the program at once:
+  // the connect cannot be cut short. Throws DbError.
+  void ConnectAnew(FbDatabase& connection, std::chrono::seconds connectTimeout) const;
+
   FbDatabase IBDatabaseTervol;
   FbTransaction IBTransactionTervol;
   FbStoredProc IBStoredProcUpdateParametrPup;
@@ -37,6 +45,10 @@ public:
 private:
   void startUp();
   void recoverPassword();
+  // The password that the password file holds; "" when it cannot be decrypted or is refused.
+  std::string readPassword() const;
+  // The connection parameters with that password.
+  std::vector<std::string> storedConnectionParams() const;
 
   UserInterface& ui_;
   AppPaths paths_;

@@ -15,6 +15,7 @@ namespace brelunt {
 namespace {
 
 std::atomic<int> receivedSignal{0};
+std::atomic<int> endAtOnce{0};  // EndAtOnce scopes alive
 int pipeRead = -1;
 int pipeWrite = -1;
 
@@ -23,6 +24,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a
 extern "C" void onTerminationSignal(int signal) {
   int none = 0;
   if (!receivedSignal.compare_exchange_strong(none, signal)) ::_exit(128 + none);  // the second one
+  if (endAtOnce.load() > 0) ::_exit(128 + signal);
   const int savedErrno = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(pipeWrite, &byte, 1);
@@ -68,5 +70,13 @@ int TerminationSignal::exitCode() {
 }
 
 int TerminationSignal::notifier() { return pipeRead; }
+
+TerminationSignal::EndAtOnce::EndAtOnce() {
+  ++endAtOnce;
+  // A signal that came just before the scope began finds no scope in the handler.
+  if (const int code = exitCode()) ::_exit(code);
+}
+
+TerminationSignal::EndAtOnce::~EndAtOnce() { --endAtOnce; }
 
 }  // namespace brelunt

@@ -30,6 +30,18 @@ public:
   // The read end of a pipe that becomes readable when the signal arrives (for an event loop to
   // watch); -1 before install().
   static int notifier();
+
+  // While one lives, the first signal ends the process at once with 128 + the signal, as a second one
+  // always does; made when a signal has already arrived, it ends the process itself. For a wait that
+  // nothing can cut short and that leaves nothing half done behind: connecting to a database server,
+  // which the client library does not let go of before its connect timeout.
+  class EndAtOnce {
+  public:
+    EndAtOnce();
+    ~EndAtOnce();
+    EndAtOnce(const EndAtOnce&) = delete;
+    EndAtOnce& operator=(const EndAtOnce&) = delete;
+  };
 };
 
 }  // namespace brelunt

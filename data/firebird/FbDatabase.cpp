@@ -43,6 +43,7 @@ std::optional<DbError> cutError(FbCallWatchdog::Cut cut, const FbCallWatchdog& w
 struct FbDatabase::Impl {
   std::string name;
   std::vector<std::string> params;
+  std::optional<std::chrono::seconds> connectTimeout;
   Firebird::IAttachment* attachment = nullptr;
   std::vector<FbTransaction*> transactions;
   unsigned long long serial = 0;
@@ -83,6 +84,7 @@ struct FbDatabase::Impl {
         throw DbError::usage(isc_bad_dpb_form, "Unknown connection parameter: \"" + line + "\"");
       }
     }
+    if (connectTimeout) dpb->insertInt(&status, isc_dpb_connect_timeout, static_cast<int>(connectTimeout->count()));
     if (defaultCharset) {
       dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
       dpb->insertString(&status, isc_dpb_set_db_charset, defaultCharset->c_str());
@@ -155,6 +157,8 @@ void FbDatabase::setParams(std::vector<std::string> params) {
   impl_->params = std::move(params);
 }
 const std::vector<std::string>& FbDatabase::params() const { return impl_->params; }
+
+void FbDatabase::setConnectTimeout(std::optional<std::chrono::seconds> timeout) { impl_->connectTimeout = timeout; }
 
 void FbDatabase::connect() { impl_->open(nullptr); }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
   // Pass the parameters by moving them in, so that no other copy stays behind.
   void setParams(std::vector<std::string> params);
   const std::vector<std::string>& params() const;
+
+  // How long connecting waits for the server to answer; none: the client library's ConnectTimeout
+  // (firebird.conf, 180 s unless set there). Applies from the next connect().
+  void setConnectTimeout(std::optional<std::chrono::seconds> timeout);
 
   void connect();     // throws DbError
   void disconnect();  // ends open transactions with a rollback; on a lost connection only releases
