@@ -1,13 +1,16 @@
 #include "export/TFormPup.h"
 
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "data/IniFile.h"
 #include "data/TDataModuleTervol.h"
+#include "data/firebird/DbError.h"
 #include "export/DataFileWriter.h"
+#include "export/ExportPositionCheck.h"
 #include "export/ExportRun.h"
 #include "export/ParamFileWriter.h"
 #include "export/PersonWriter.h"
@@ -190,11 +193,21 @@ void TFormPup::ShowProgress() {
 }
 
 void TFormPup::StoreExportPosition() {
+  const ExportPosition passed{Run.MaxIdHarm, Run.MaxIdListaP, Run.PersonNo + 1};
   FbStoredProc& procedure = DataModule.IBStoredProcUpdateParametrPup;
-  Dm::SetProcParamAsInteger(procedure, 0, Run.MaxIdHarm);
-  Dm::SetProcParamAsInteger(procedure, 1, Run.MaxIdListaP);
-  Dm::SetProcParamAsInteger(procedure, 2, Run.PersonNo + 1);
-  Dm::ExecStoredProc(procedure);
+  Dm::SetProcParamAsInteger(procedure, 0, passed.PupIdHarm);
+  Dm::SetProcParamAsInteger(procedure, 1, passed.PupIdListaP);
+  Dm::SetProcParamAsInteger(procedure, 2, passed.PupPoczatek);
+  try {
+    Dm::ExecStoredProc(procedure);
+  } catch (const DbError&) {
+    // A lost connection leaves the outcome open: the server may have committed the position with its
+    // answer lost on the way, or may still commit it when a request held on the way arrives. The
+    // clerk is told of a failure only once it is known, or once no answer has come in time.
+    if (!DataModule.IBDatabaseTervol.lost()) throw;
+    const auto deadline = std::chrono::steady_clock::now() + ExportPositionCheck::kWindow;
+    if (ExportPositionCheck(DataModule).Run(passed, deadline) != ExportPositionCheck::Outcome::Stored) throw;
+  }
 }
 
 void TFormPup::WriteExport() {

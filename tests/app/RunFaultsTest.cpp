@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,30 @@ constexpr auto kChildLimit = std::chrono::seconds(120);
 constexpr int kFirebirdPort = 3050;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// Waits until the proxy has accepted the given number of connections; false when that has not
+// happened within the limit.
+bool connectionsCame(const StallingProxy& proxy, int count, double limitSeconds) {
+  const auto started = Clock::now();
+  while (proxy.accepted() < count) {
+    if (secondsSince(started) > limitSeconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A thread beside the export, joined however the test ends.
+struct Beside {
+  std::thread thread;
+  ~Beside() { join(); }
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 // The first column of the first row of a query on a connection, as text ("" without a row).
 std::string firstValue(FbDatabase& connection, const std::string& sql) {
@@ -260,11 +285,8 @@ struct SigtermCase {
   bool stalled;  // the server behind the proxy stopped answering when the data file appeared
 };
 
-void sigtermEndsTheRealProgram(const SigtermCase& c) {
-  StallingProxy proxy(kFirebirdPort);
-  ServerRun run(40, "100", &proxy);
-  const std::string before = run.position();
-  run.db.disconnect();
+// Starts a copy of the real program in the run's program folder, with no display.
+pid_t startTheRealProgram(ServerRun& run) {
   // The program finds its files beside its own resolved path: a copy, not a link.
   const std::string exe = run.program.paths.iniPath().substr(0, run.program.paths.iniPath().size() - 4);
   std::filesystem::copy_file(BRELUNT_EXE, exe);
@@ -275,26 +297,44 @@ void sigtermEndsTheRealProgram(const SigtermCase& c) {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  return pid;
+}
+
+// Sends the signal and gives the program's exit status once it has ended; killed and nothing when
+// it has not ended within the limit.
+std::optional<int> signalAndWait(pid_t pid, int signal, double limitSeconds) {
+  EXPECT_EQ(::kill(pid, signal), 0);
+  const auto signalled = Clock::now();
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (secondsSince(signalled) > limitSeconds) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+void sigtermEndsTheRealProgram(const SigtermCase& c) {
+  StallingProxy proxy(kFirebirdPort);
+  ServerRun run(40, "100", &proxy);
+  const std::string before = run.position();
+  run.db.disconnect();
+  const pid_t pid = startTheRealProgram(run);
+  ASSERT_GT(pid, 0);
 
   const auto started = Clock::now();
   while (std::filesystem::is_empty(run.dataFolder) && secondsSince(started) < 60)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (c.stalled) proxy.stall();
   std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  const auto signalled = Clock::now();
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (secondsSince(signalled) > 10) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      FAIL() << "the program did not end within 10 s of SIGTERM";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::optional<int> status = signalAndWait(pid, SIGTERM, 10);
+  ASSERT_TRUE(status) << "the program did not end within 10 s of SIGTERM";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
   const auto files = run.dataFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_FALSE(files[0].second) << "the data file was finished: the signal came too late";
@@ -349,7 +389,8 @@ TEST(RunFaults, AServerThatStopsAnsweringEndsTheExportWithOneMessage) {
 
 // The server stops answering while the procedure that stores the export position waits for the
 // PARAMETR row (held by another transaction): the call is cut at the connection's limit, not at the
-// row's lock timeout, whose answer could never arrive; the position stays.
+// row's lock timeout, whose answer could never arrive; the check that follows gets no answer within
+// its 60 s either, and the export fails with the position unchanged.
 TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
   expectPassesInChild(
@@ -362,13 +403,17 @@ TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
 
         // The parameter file is written just before the procedure runs.
         Clock::time_point stalled;
-        std::thread staller([&] {
+        Clock::time_point cut;
+        Beside staller;
+        staller.thread = std::thread([&] {
           const auto started = Clock::now();
           while (!TempFolder::exists(run.paramFile) && secondsSince(started) < 60)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           std::this_thread::sleep_for(std::chrono::milliseconds(500));
           proxy.stall();
           stalled = Clock::now();
+          // The check's first connection comes after the cut.
+          if (connectionsCame(proxy, 2, 60)) cut = Clock::now();
         });
         ScriptedUi ui;
         {
@@ -381,12 +426,222 @@ TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
           EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
           EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
         }
+        const Clock::time_point ended = Clock::now();
         ASSERT_NE(stalled, Clock::time_point{}) << "the parameter file was not written";
-        EXPECT_LT(secondsSince(stalled), 10.0);
+        ASSERT_NE(cut, Clock::time_point{}) << "the program did not check";
+        EXPECT_LT(secondsBetween(stalled, cut), 10.0);
+        EXPECT_GE(secondsBetween(cut, ended), 59.0);
+        EXPECT_LT(secondsBetween(cut, ended), 70.0);
         holder.rollback();
         EXPECT_EQ(run.position(), before);
       },
+      std::chrono::seconds(150));
+}
+
+// The storing of the export position, brought to the commit that follows UPDATE_PARAMETR_PUP, with
+// that commit held in the proxy. The test's own transaction (holder) holds the PARAMETR row, so that
+// the procedure waits for it; once it waits, the proxy holds what clients send and the row is let
+// go: the procedure's answer reaches the program, whose commit then waits in the proxy. Runs beside
+// the export; false, with a failure, when the export did not get there.
+bool holdTheCommitOfThePosition(ServerRun& run, StallingProxy& proxy, FbTransaction& holder) {
+  const auto started = Clock::now();
+  const std::string procedureWaits =
+      "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+      " AND MON$SQL_TEXT CONTAINING 'UPDATE_PARAMETR_PUP'";
+  while (firstInteger(run.db.connection(), procedureWaits) == 0) {
+    if (secondsSince(started) > 90) {
+      ADD_FAILURE() << "the procedure did not run";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  proxy.holdRequests();
+  holder.rollback();
+  const auto letGo = Clock::now();
+  while (proxy.heldRequestBytes() == 0) {
+    if (secondsSince(letGo) > 10) {
+      ADD_FAILURE() << "the commit did not come";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The export position that a complete run of the three recipients of ServerRun stores ends in the
+// persons written plus 2; the run started from 5,6,7.
+bool positionMoved(const std::string& position) { return position.ends_with(",5"); }
+
+// The outcome of the commit of the export position, with its connection lost at that commit, is
+// found out before the clerk is told anything: the program (with a call limit of 3 s) reads the
+// PARAMETR row anew on new connections, waiting for a transaction still pending on it.
+enum class AtTheCommit {
+  AnswersLost,         // the server committed; its answer never comes
+  HeldThenLetThrough,  // the commit waits in the path and goes on 20 s after the cut
+  NeverBack,           // the commit waits in the path for longer than the check goes on
+};
+
+struct CommitOutcome {
+  Clock::time_point cut{};      // the program gave up the commit (its check connected); none: it did not check
+  Clock::time_point changed{};  // the path changed after the cut (answers lost: when they were)
+  Clock::time_point ended{};    // RunExport returned
+  std::vector<std::string> messages;
+  std::string positionAtTheEnd;
+};
+
+CommitOutcome runWithTheCommitLost(ServerRun& run, StallingProxy& proxy, AtTheCommit how) {
+  CommitOutcome outcome;
+  FbTransaction holder(&run.db.connection());
+  run.holdExportPosition(holder);
+  Beside beside;
+  beside.thread = std::thread([&] {
+    if (!holdTheCommitOfThePosition(run, proxy, holder)) return;
+    if (how == AtTheCommit::AnswersLost) {
+      proxy.loseAnswers();
+      outcome.changed = Clock::now();
+    }
+    // The program's own connection is the first; its check's first one comes after the cut.
+    if (!connectionsCame(proxy, 2, 30)) return;
+    outcome.cut = Clock::now();
+    if (how == AtTheCommit::HeldThenLetThrough) {
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      proxy.resume();
+      outcome.changed = Clock::now();
+    }
+  });
+  ScriptedUi ui;
+  {
+    TDataModuleTervol dataModule(ui, run.program.paths);
+    EXPECT_TRUE(dataModule.startedUp());
+    if (!dataModule.startedUp()) return outcome;
+    dataModule.IBDatabaseTervol.setCallLimit(std::chrono::seconds(3));
+    TFormPup form(dataModule, ui);
+    form.RunExport();
+    outcome.ended = Clock::now();
+    EXPECT_TRUE(dataModule.IBDatabaseTervol.lost()) << "the commit was not cut";
+  }
+  beside.join();
+  outcome.messages = ui.messageTexts();
+  // Read on the test's own connection, beside the proxy.
+  outcome.positionAtTheEnd = run.position();
+  // Every file of the run is complete whatever the outcome.
+  const auto files = run.dataFiles();
+  EXPECT_EQ(files.size(), 1u);
+  for (const auto& [name, finished] : files) EXPECT_TRUE(finished) << name;
+  EXPECT_TRUE(TempFolder::exists(run.paramFile));
+  return outcome;
+}
+
+TEST(RunFaults, AnswersLostAtTheCommitOfThePositionEndAsASuccess) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(3, "10", &proxy);
+        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::AnswersLost);
+        EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+        EXPECT_TRUE(positionMoved(outcome.positionAtTheEnd)) << outcome.positionAtTheEnd;
+        // Cut at the call limit, then found out on the first new connection.
+        ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
+        EXPECT_GE(secondsBetween(outcome.changed, outcome.cut), 2.9);
+        EXPECT_LT(secondsBetween(outcome.changed, outcome.ended), 10.0);
+      },
       kChildLimit);
+}
+
+TEST(RunFaults, ACommitHeldInThePathAndLetThroughAfterTheCutEndsAsTheDatabaseSays) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(3, "10", &proxy);
+        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::HeldThenLetThrough);
+        EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+        EXPECT_TRUE(positionMoved(outcome.positionAtTheEnd)) << outcome.positionAtTheEnd;
+        // The check waited for the held commit, and answered once it had arrived.
+        ASSERT_NE(outcome.changed, Clock::time_point{}) << "the program did not check";
+        EXPECT_GT(secondsBetween(outcome.changed, outcome.ended), 0.0);
+        EXPECT_LT(secondsBetween(outcome.changed, outcome.ended), 15.0);
+      },
+      kChildLimit);
+}
+
+// No answer within the check's 60 s: the failure message. The commit may still arrive afterwards,
+// and then the position moves after the clerk was told of a failure: what the README says to check.
+TEST(RunFaults, ACommitHeldInThePathForLongerThanTheCheckGivesTheFailureMessage) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(3, "10", &proxy);
+        const std::string before = run.position();
+        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::NeverBack);
+        EXPECT_EQ(outcome.messages, std::vector<std::string>{kExportFailed});
+        EXPECT_EQ(outcome.positionAtTheEnd, before);
+        ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
+        EXPECT_GE(secondsBetween(outcome.cut, outcome.ended), 59.0);
+        EXPECT_LT(secondsBetween(outcome.cut, outcome.ended), 70.0);
+
+        proxy.resume();
+        const auto resumed = Clock::now();
+        std::string position = run.position();
+        while (!positionMoved(position) && secondsSince(resumed) < 10) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          position = run.position();
+        }
+        EXPECT_TRUE(positionMoved(position)) << "the held commit did not arrive: " << position;
+      },
+      std::chrono::seconds(150));
+}
+
+// A signal while the program connects to a server that accepts the connection and never answers
+// (at start-up, or in the check after the commit of the position was cut) ends it within 2 s with
+// 128 + the signal: the client library's connect cannot be cut short, and nothing is left half done.
+struct ConnectingCase {
+  const char* when;
+  int signal;
+  bool inTheCheck;
+};
+
+void signalWhileConnecting(const ConnectingCase& c) {
+  StallingProxy proxy(kFirebirdPort);
+  ServerRun run(3, "10", &proxy);
+  const std::string before = run.position();
+  FbTransaction holder(&run.db.connection());
+  if (c.inTheCheck) {
+    run.holdExportPosition(holder);
+  } else {
+    proxy.stall();
+  }
+  const pid_t pid = startTheRealProgram(run);
+  ASSERT_GT(pid, 0);
+  // The program's call limit is 60 s: its check connects after that.
+  const bool connecting = c.inTheCheck ? holdTheCommitOfThePosition(run, proxy, holder) && connectionsCame(proxy, 2, 75)
+                                       : connectionsCame(proxy, 1, 10);
+  if (!connecting) {
+    signalAndWait(pid, SIGKILL, 5);
+    FAIL() << "the program did not connect";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::optional<int> status = signalAndWait(pid, c.signal, 2.0);
+  ASSERT_TRUE(status) << "the program did not end within 2 s of the signal";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal);
+  if (!c.inTheCheck) {
+    EXPECT_TRUE(std::filesystem::is_empty(run.dataFolder));
+    EXPECT_FALSE(TempFolder::exists(run.paramFile));
+    EXPECT_EQ(run.position(), before);
+  }
+}
+
+TEST(RunFaults, ASignalWhileConnectingEndsTheRealProgramAtOnce) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  for (const ConnectingCase c :
+       {ConnectingCase{"at start-up", SIGTERM, false}, ConnectingCase{"at start-up", SIGINT, false},
+        ConnectingCase{"in the check after a cut commit", SIGTERM, true}}) {
+    SCOPED_TRACE(std::string("signal ") + std::to_string(c.signal) + " " + c.when);
+    expectPassesInChild([c] { signalWhileConnecting(c); }, std::chrono::seconds(150));
+  }
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 namespace brelunt::test {
 
@@ -38,10 +38,16 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-struct Pair {
-  int client;
-  int server;
-};
+// Moves what one side has sent on to the other, or drops it; false when the side has closed.
+bool pass(int from, int to, bool drop) {
+  char buffer[65536];
+  const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) return false;
+  return drop || writeAll(to, buffer, static_cast<std::size_t>(got));
+}
+
+constexpr short kHungUp = POLLHUP | POLLERR;
 
 }  // namespace
 
@@ -62,9 +68,13 @@ StallingProxy::StallingProxy(int targetPort) : targetPort_(targetPort) {
 }
 
 StallingProxy::~StallingProxy() {
-  stopping_ = true;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
   wake();
   thread_.join();
+  for (const Pair& pair : pairs_) closePair(pair);
   ::close(listener_);
   ::close(wakeRead_);
   ::close(wakeWrite_);
@@ -74,14 +84,38 @@ std::string StallingProxy::databaseName(const std::string& path) const {
   return "127.0.0.1/" + std::to_string(port_) + ":" + path;
 }
 
-void StallingProxy::stall() {
-  stalled_ = true;
+void StallingProxy::stall() { setMode(true, true, false); }
+
+void StallingProxy::holdRequests() { setMode(true, false, false); }
+
+void StallingProxy::loseAnswers() { setMode(false, false, true); }
+
+void StallingProxy::resume() { setMode(false, false, false); }
+
+void StallingProxy::setMode(bool holdRequests, bool holdAnswers, bool loseAnswersOfOpen) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    holdRequests_ = holdRequests;
+    holdAnswers_ = holdAnswers;
+    loseAnswersOfOpen_ = loseAnswersOfOpen_ || loseAnswersOfOpen;
+  }
   wake();
 }
 
-void StallingProxy::resume() {
-  stalled_ = false;
-  wake();
+std::size_t StallingProxy::heldRequestBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!holdRequests_) return 0;
+  std::size_t held = 0;
+  for (const Pair& pair : pairs_) {
+    int waiting = 0;
+    if (::ioctl(pair.client, FIONREAD, &waiting) == 0 && waiting > 0) held += static_cast<std::size_t>(waiting);
+  }
+  return held;
+}
+
+int StallingProxy::accepted() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return accepted_;
 }
 
 void StallingProxy::wake() {
@@ -89,29 +123,44 @@ void StallingProxy::wake() {
   [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
 }
 
+void StallingProxy::closePair(const Pair& pair) {
+  ::close(pair.client);
+  ::close(pair.server);
+}
+
+// Only this thread changes the connections; it takes the lock to do so, and to read the mode.
 void StallingProxy::run() {
-  std::vector<Pair> pairs;
-  auto closePair = [](const Pair& pair) {
-    ::close(pair.client);
-    ::close(pair.server);
-  };
-  while (!stopping_) {
-    const bool forwarding = !stalled_;
+  for (;;) {
+    bool holdRequests = false;
+    bool holdAnswers = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      if (loseAnswersOfOpen_) {
+        for (Pair& pair : pairs_) pair.answersLost = true;
+        loseAnswersOfOpen_ = false;
+      }
+      holdRequests = holdRequests_;
+      holdAnswers = holdAnswers_;
+    }
     std::vector<pollfd> fds{{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
-    for (const Pair& pair : pairs) {
-      // While stalled the sockets are not read: what arrives stays unanswered in their buffers.
-      const short events = forwarding ? POLLIN : 0;
-      fds.push_back({pair.client, events, 0});
-      fds.push_back({pair.server, events, 0});
+    for (Pair& pair : pairs_) {
+      // A held side is not read: what arrives stays in its buffer.
+      if (!holdRequests) pair.clientHungUp = false;
+      if (!holdAnswers) pair.serverHungUp = false;
+      fds.push_back({pair.clientHungUp ? -1 : pair.client, static_cast<short>(holdRequests ? 0 : POLLIN), 0});
+      fds.push_back({pair.serverHungUp ? -1 : pair.server, static_cast<short>(holdAnswers ? 0 : POLLIN), 0});
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[0].revents) {
+      // The mode changed, or the proxy is to stop: look again before anything is passed on.
       char drain[64];
       while (::read(wakeRead_, drain, sizeof drain) > 0) {
       }
+      continue;
     }
     if (fds[1].revents & POLLIN) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -119,35 +168,38 @@ void StallingProxy::run() {
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in target = loopback(targetPort_);
         if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-          pairs.push_back({client, server});
+          const std::lock_guard<std::mutex> lock(mutex_);
+          pairs_.push_back({client, server});
+          ++accepted_;
           continue;  // the poll set has changed
         }
         ::close(client);
         if (server >= 0) ::close(server);
       }
     }
-    if (!forwarding) continue;
     std::vector<Pair> open;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const Pair& pair = pairs[i];
+    std::vector<Pair> closed;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      Pair pair = pairs_[i];
+      const short fromClient = fds[2 + 2 * i].revents;
+      const short fromServer = fds[3 + 2 * i].revents;
       bool alive = true;
-      for (int side = 0; side < 2 && alive; ++side) {
-        const pollfd& fd = fds[2 + 2 * i + static_cast<std::size_t>(side)];
-        if (!(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buffer[65536];
-        const ssize_t got = ::recv(fd.fd, buffer, sizeof buffer, 0);
-        const int to = side == 0 ? pair.server : pair.client;
-        alive = got > 0 && writeAll(to, buffer, static_cast<std::size_t>(got));
+      if (holdRequests) {
+        pair.clientHungUp = pair.clientHungUp || (fromClient & kHungUp);
+      } else if (fromClient & (POLLIN | kHungUp)) {
+        alive = pass(pair.client, pair.server, false);
       }
-      if (alive) {
-        open.push_back(pair);
-      } else {
-        closePair(pair);
+      if (holdAnswers) {
+        pair.serverHungUp = pair.serverHungUp || (fromServer & kHungUp);
+      } else if (alive && (fromServer & (POLLIN | kHungUp))) {
+        alive = pass(pair.server, pair.client, pair.answersLost);
       }
+      (alive ? open : closed).push_back(pair);
     }
-    pairs = std::move(open);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pairs_ = std::move(open);
+    for (const Pair& pair : closed) closePair(pair);
   }
-  for (const Pair& pair : pairs) closePair(pair);
 }
 
 }  // namespace brelunt::test

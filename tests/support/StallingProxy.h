@@ -1,14 +1,18 @@
 #pragma once
 
-#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace brelunt::test {
 
-// A TCP forwarder on 127.0.0.1 in front of a server's port, whose forwarding can be stopped while
-// every connection stays open: what a client sees when a server hangs or a network path drops without
-// a reset. Connections made while it is stalled are accepted and then left without an answer.
+// A TCP forwarder on 127.0.0.1 in front of a server's port, whose forwarding can be stopped, in one
+// direction or both, while every connection stays open: what a client sees when a server hangs or a
+// network path drops without a reset. What is held stays in the sockets' buffers and goes on when
+// forwarding resumes, even after its sender has closed the connection, as TCP delivers it once a
+// path comes back.
 class StallingProxy {
 public:
   explicit StallingProxy(int targetPort);
@@ -20,22 +24,53 @@ public:
   // A Firebird connection string for the database at path on the server behind the proxy.
   std::string databaseName(const std::string& path) const;
 
+  // Holds both directions, on the connections open now and on those made meanwhile (which are
+  // accepted and then left without an answer).
   void stall();
+  // Holds what clients send, on every connection; what servers send still reaches the clients.
+  void holdRequests();
+  // Forwards what clients send again; on the connections open now, whatever the server sends from
+  // here on is read and dropped, for good. Connections made later forward both ways.
+  void loseAnswers();
+  // Forwards everything again, what was held first.
   void resume();
-  bool stalled() const { return stalled_.load(); }
+
+  // The bytes that clients have sent and that wait, held, to be forwarded.
+  std::size_t heldRequestBytes() const;
+  // The connections accepted so far.
+  int accepted() const;
 
 private:
+  struct Pair {
+    int client;
+    int server;
+    bool answersLost = false;
+    // A side that hung up while held: left out of the poll until it is read again, which it
+    // would otherwise report without end.
+    bool clientHungUp = false;
+    bool serverHungUp = false;
+  };
+
+  void setMode(bool holdRequests, bool holdAnswers, bool loseAnswersOfOpen);
   void run();
   void wake();
+  void closePair(const Pair& pair);
 
   int targetPort_;
   int listener_ = -1;
   int port_ = 0;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  std::atomic<bool> stalled_{false};
-  std::atomic<bool> stopping_{false};
   std::thread thread_;
+
+  // The mode and the connections, shared with the forwarding thread.
+  mutable std::mutex mutex_;
+  bool holdRequests_ = false;
+  bool holdAnswers_ = false;
+  bool loseAnswersOfOpen_ = false;  // loseAnswers() called, not yet applied to the open connections
+  bool stopping_ = false;
+  int accepted_ = 0;
+  std::vector<Pair> pairs_;
 };
 
 }  // namespace brelunt::test
