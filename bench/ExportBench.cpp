@@ -23,7 +23,9 @@
 // the signal: the export stops at its next database statement, the making of a demo database (of no
 // use half made) at once, and the parent passes the signal on to its child, waits for it, removes its
 // folder (unless --keep) and ends with the same code; it does the same when a child alone was ended
-// by such a signal. A child also receives SIGTERM should its parent end first in any other way.
+// by such a signal. A child also receives SIGTERM should its parent end first in any other way. Each
+// child runs in a process group of its own, so that Ctrl+C in the terminal reaches it only through
+// its parent, once.
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -189,6 +191,10 @@ ChildResult runChild(const std::vector<std::string>& args) {
   if (pid == 0) {
     // Should the parent end before its child (a second signal ends it at once), the child ends too.
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(128 + SIGTERM);
+    // A process group of its own: Ctrl+C in the terminal signals the terminal's foreground group,
+    // and the child, in it, would get the signal once from there and once more from its parent, the
+    // second of which ends it at once. Outside it, it gets the one that its parent passes on.
+    ::setpgid(0, 0);
     std::vector<char*> argv;
     std::string self = "ExportBench";
     argv.push_back(self.data());
@@ -199,6 +205,7 @@ ChildResult runChild(const std::vector<std::string>& args) {
     std::perror("execv");
     ::_exit(127);
   }
+  ::setpgid(pid, pid);  // as the child does itself, whichever of the two runs first
   awaitChild(pid);
   int status = 0;
   struct rusage usage {};
