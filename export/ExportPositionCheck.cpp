@@ -70,8 +70,8 @@ ExportPositionCheck::Outcome ExportPositionCheck::Run(const ExportPosition& pass
       }
       return Outcome::Unknown;
     } catch (const DbError&) {
-      // No connection, or it broke: a new one, unless the program is to end.
-      TerminationSignal::throwIfReceived();
+      // No connection, or it broke: a new one after the pause, which a termination signal ends at
+      // once, and the loop with it.
     }
     pause(std::min<Clock::duration>(kRetryPause, deadline - Clock::now()));
   }

@@ -14,8 +14,6 @@ struct ExportPosition {
   std::int32_t PupIdHarm = 0;
   std::int32_t PupIdListaP = 0;
   std::int32_t PupPoczatek = 0;
-
-  bool operator==(const ExportPosition&) const = default;
 };
 
 // Finds out whether the export position was stored after the connection that stored it was lost
