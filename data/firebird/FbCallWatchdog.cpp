@@ -71,6 +71,17 @@ FbCallWatchdog::Duration FbCallWatchdog::limit() const {
   return limit_;
 }
 
+void FbCallWatchdog::setDeadline(std::optional<Clock::time_point> deadline) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  deadline_ = deadline;
+  wake();
+}
+
+FbCallWatchdog::Duration FbCallWatchdog::cutAfter() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return cutAfter_;
+}
+
 void FbCallWatchdog::begin() noexcept {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (depth_++ > 0) return;
@@ -122,9 +133,11 @@ FbCallWatchdog::Duration FbCallWatchdog::look(Clock::time_point now) {
     cancel(fb_cancel_abort);
     return idle;
   }
-  const Clock::time_point deadline = callStart_ + limit_;
+  Clock::time_point deadline = callStart_ + limit_;
+  if (deadline_) deadline = std::min(deadline, *deadline_);
   if (now < deadline) return std::min(idle, remaining(deadline));
   cut_ = Cut::TimeLimit;
+  cutAfter_ = std::chrono::floor<Duration>(now - callStart_);
   cancel(fb_cancel_abort);
   return idle;
 }

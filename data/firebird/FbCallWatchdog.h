@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Firebird {
@@ -44,6 +45,11 @@ public:
 
   void setLimit(Duration limit);
   Duration limit() const;
+  // A moment after which no call may run, whatever its limit: a call is cut at its limit or at the
+  // deadline, whichever comes first. None: the limit alone.
+  void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+  // How long the call that was cut for time had run when it was cut.
+  Duration cutAfter() const;
 
   void begin() noexcept;
   // Gives what has been done to the call that ends.
@@ -64,6 +70,8 @@ private:
   mutable std::mutex mutex_;
   Firebird::IAttachment* attachment_ = nullptr;
   Duration limit_;
+  std::optional<Clock::time_point> deadline_;
+  Duration cutAfter_{0};
   int depth_ = 0;
   Clock::time_point callStart_{};
   Cut cut_ = Cut::None;

@@ -74,6 +74,15 @@ bool FbClient::addShutdownCallback(ShutdownCallback callback, int mask, long& er
   return false;
 }
 
+std::chrono::seconds FbClient::connectTimeout() {
+  static constexpr std::chrono::seconds kLibraryDefault{180};
+  Firebird::IFirebirdConf* conf = master()->getConfigManager()->getFirebirdConf();
+  if (conf == nullptr) return kLibraryDefault;
+  const ISC_INT64 seconds = conf->asInteger(conf->getKey("ConnectTimeout"));
+  conf->release();
+  return seconds > 0 ? std::chrono::seconds(seconds) : kLibraryDefault;
+}
+
 void FbClient::setLibraryName(const std::string& name) {
   Loaded& l = loaded();
   l = Loaded{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
   // shutdown steps; false, with the library's error code, when the library refuses it.
   using ShutdownCallback = int (*)(int reason, int mask, void* arg);
   static bool addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode);
+
+  // The library's own connect timeout, ConnectTimeout of its firebird.conf (180 s unless set there).
+  static std::chrono::seconds connectTimeout();
 
   // Frees a prepared statement on the server while its attachment is alive; otherwise (or when
   // freeing fails) only drops the reference. Never throws.

@@ -12,6 +12,7 @@
 #include "data/firebird/FbCallScope.h"
 #include "data/firebird/FbCallWatchdog.h"
 #include "data/firebird/FbClient.h"
+#include "data/firebird/FbConnectGuard.h"
 #include "data/firebird/FbDisposable.h"
 #include "data/firebird/FbRef.h"
 #include "data/firebird/FbStatementCache.h"
@@ -28,7 +29,7 @@ namespace {
 std::optional<DbError> cutError(FbCallWatchdog::Cut cut, const FbCallWatchdog& watchdog) {
   switch (cut) {
     case FbCallWatchdog::Cut::TimeLimit:
-      return DbError::noAnswer(watchdog.limit());
+      return DbError::noAnswer(watchdog.cutAfter());
     case FbCallWatchdog::Cut::Signal:
       return DbError::cutAfterSignal();
     case FbCallWatchdog::Cut::Cancelled:
@@ -110,8 +111,16 @@ struct FbDatabase::Impl {
       unsigned length;
       ~WipeBlock() { explicit_bzero(const_cast<unsigned char*>(buffer), length); }
     } wipeDpb{buffer, length};
-    attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
-                                : provider->attachDatabase(&status, name.c_str(), length, buffer);
+    {
+      const FbConnectGuard guard(connectTimeout.value_or(FbClient::connectTimeout()));
+      try {
+        attachment = defaultCharset ? provider->createDatabase(&status, name.c_str(), length, buffer)
+                                    : provider->attachDatabase(&status, name.c_str(), length, buffer);
+      } catch (const DbError&) {
+        if (guard.gaveUp()) throw DbError::noAnswer(guard.limit());
+        throw;
+      }
+    }
     ++serial;
     try {
       watchdog.start(attachment);
@@ -223,6 +232,30 @@ void FbDatabase::markLost(const DbError& cause) noexcept {
 }
 
 void FbDatabase::setCallLimit(std::chrono::milliseconds limit) { impl_->watchdog.setLimit(limit); }
+
+void FbDatabase::setCallDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  impl_->watchdog.setDeadline(deadline);
+}
+
+std::int64_t FbDatabase::attachmentId() {
+  if (!impl_->attachment || impl_->lostBy) {
+    throw DbError::usage(isc_bad_db_handle, "attachmentId: the connection is not open");
+  }
+  const unsigned char items[] = {isc_info_attachment_id, isc_info_end};
+  unsigned char answer[32] = {};
+  {
+    FbStatus status(this);
+    impl_->attachment->getInfo(&status, sizeof items, items, sizeof answer, answer);
+  }
+  // The item, a two-byte length, then the number in that many bytes, least significant first.
+  const std::size_t length = answer[1] | static_cast<std::size_t>(answer[2]) << 8;
+  if (answer[0] != isc_info_attachment_id || length == 0 || length > 8) {
+    throw DbError::usage(isc_random, "attachmentId: the server gave no attachment number");
+  }
+  std::uint64_t value = 0;
+  for (std::size_t i = length; i > 0; --i) value = value << 8 | answer[2 + i];
+  return static_cast<std::int64_t>(value);
+}
 
 std::chrono::milliseconds FbDatabase::callLimit() const { return impl_->watchdog.limit(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,9 @@ public:
   void setParams(std::vector<std::string> params);
   const std::vector<std::string>& params() const;
 
-  // How long connecting waits for the server to answer; none: the client library's ConnectTimeout
-  // (firebird.conf, 180 s unless set there). Applies from the next connect().
+  // How long connecting may take; none: the client library's ConnectTimeout (firebird.conf, 180 s
+  // unless set there). The whole connect is bounded by it (FbConnectGuard), not only the server's
+  // first answer, which is all the library's own timeout covers. Applies from the next connect().
   void setConnectTimeout(std::optional<std::chrono::seconds> timeout);
 
   void connect();     // throws DbError
@@ -57,10 +59,16 @@ public:
   // connection's own (FbCallWatchdog): a call that has not returned within the limit closes the
   // connection on the client side, and the connection is then lost; after SIGTERM or SIGINT the call
   // in progress is cancelled at once, and closed the same way if it still runs two seconds later.
-  // Connecting is not watched: the client library's own connect timeout applies to it.
+  // Connecting is bounded by the connect timeout instead (setConnectTimeout, FbConnectGuard).
   static constexpr std::chrono::milliseconds kDefaultCallLimit{60000};
   void setCallLimit(std::chrono::milliseconds limit);
   std::chrono::milliseconds callLimit() const;
+  // A moment after which no call on the connection may run, whatever the limit; none: the limit
+  // alone. Kept over a new connect.
+  void setCallDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+  // The server's number of the attachment (MON$ATTACHMENT_ID, CURRENT_CONNECTION); asks the server.
+  std::int64_t attachmentId();
 
   // Used by the layer (FbCallScope): a call on this connection begins and ends. A call that the
   // watcher cut marks the connection lost when it ends.

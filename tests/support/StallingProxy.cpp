@@ -84,19 +84,21 @@ std::string StallingProxy::databaseName(const std::string& path) const {
   return "127.0.0.1/" + std::to_string(port_) + ":" + path;
 }
 
-void StallingProxy::stall() { setMode(true, true, false); }
+void StallingProxy::stall() { setMode(Mode{true, true, false}, Mode{true, true, false}); }
 
-void StallingProxy::holdRequests() { setMode(true, false, false); }
+void StallingProxy::holdRequests() { setMode(Mode{true, false, false}, Mode{true, false, false}); }
 
-void StallingProxy::loseAnswers() { setMode(false, false, true); }
+void StallingProxy::loseAnswers() { setMode(Mode{}, Mode{}, true); }
 
-void StallingProxy::resume() { setMode(false, false, false); }
+void StallingProxy::resume() { setMode(Mode{}, Mode{}); }
 
-void StallingProxy::setMode(bool holdRequests, bool holdAnswers, bool loseAnswersOfOpen) {
+void StallingProxy::freezeNewAfterFirstAnswer() { setMode(std::nullopt, Mode{false, false, true}); }
+
+void StallingProxy::setMode(std::optional<Mode> forOpen, Mode forNew, bool loseAnswersOfOpen) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    holdRequests_ = holdRequests;
-    holdAnswers_ = holdAnswers;
+    if (forOpen) forOpen_ = forOpen;
+    forNew_ = forNew;
     loseAnswersOfOpen_ = loseAnswersOfOpen_ || loseAnswersOfOpen;
   }
   wake();
@@ -104,9 +106,9 @@ void StallingProxy::setMode(bool holdRequests, bool holdAnswers, bool loseAnswer
 
 std::size_t StallingProxy::heldRequestBytes() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!holdRequests_) return 0;
   std::size_t held = 0;
   for (const Pair& pair : pairs_) {
+    if (!pair.mode.holdRequests) continue;
     int waiting = 0;
     if (::ioctl(pair.client, FIONREAD, &waiting) == 0 && waiting > 0) held += static_cast<std::size_t>(waiting);
   }
@@ -131,25 +133,25 @@ void StallingProxy::closePair(const Pair& pair) {
 // Only this thread changes the connections; it takes the lock to do so, and to read the mode.
 void StallingProxy::run() {
   for (;;) {
-    bool holdRequests = false;
-    bool holdAnswers = false;
+    Mode forNew;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
-      if (loseAnswersOfOpen_) {
-        for (Pair& pair : pairs_) pair.answersLost = true;
-        loseAnswersOfOpen_ = false;
+      for (Pair& pair : pairs_) {
+        if (forOpen_) pair.mode = *forOpen_;
+        if (loseAnswersOfOpen_) pair.answersLost = true;
       }
-      holdRequests = holdRequests_;
-      holdAnswers = holdAnswers_;
+      forOpen_.reset();
+      loseAnswersOfOpen_ = false;
+      forNew = forNew_;
     }
     std::vector<pollfd> fds{{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
     for (Pair& pair : pairs_) {
       // A held side is not read: what arrives stays in its buffer.
-      if (!holdRequests) pair.clientHungUp = false;
-      if (!holdAnswers) pair.serverHungUp = false;
-      fds.push_back({pair.clientHungUp ? -1 : pair.client, static_cast<short>(holdRequests ? 0 : POLLIN), 0});
-      fds.push_back({pair.serverHungUp ? -1 : pair.server, static_cast<short>(holdAnswers ? 0 : POLLIN), 0});
+      if (!pair.mode.holdRequests) pair.clientHungUp = false;
+      if (!pair.mode.holdAnswers) pair.serverHungUp = false;
+      fds.push_back({pair.clientHungUp ? -1 : pair.client, static_cast<short>(pair.mode.holdRequests ? 0 : POLLIN), 0});
+      fds.push_back({pair.serverHungUp ? -1 : pair.server, static_cast<short>(pair.mode.holdAnswers ? 0 : POLLIN), 0});
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -169,7 +171,7 @@ void StallingProxy::run() {
         const sockaddr_in target = loopback(targetPort_);
         if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
           const std::lock_guard<std::mutex> lock(mutex_);
-          pairs_.push_back({client, server});
+          pairs_.push_back({client, server, forNew});
           ++accepted_;
           continue;  // the poll set has changed
         }
@@ -184,15 +186,16 @@ void StallingProxy::run() {
       const short fromClient = fds[2 + 2 * i].revents;
       const short fromServer = fds[3 + 2 * i].revents;
       bool alive = true;
-      if (holdRequests) {
+      if (pair.mode.holdRequests) {
         pair.clientHungUp = pair.clientHungUp || (fromClient & kHungUp);
       } else if (fromClient & (POLLIN | kHungUp)) {
         alive = pass(pair.client, pair.server, false);
       }
-      if (holdAnswers) {
+      if (pair.mode.holdAnswers) {
         pair.serverHungUp = pair.serverHungUp || (fromServer & kHungUp);
       } else if (alive && (fromServer & (POLLIN | kHungUp))) {
         alive = pass(pair.server, pair.client, pair.answersLost);
+        if (pair.mode.freezeAfterFirstAnswer) pair.mode = Mode{true, true, false};
       }
       (alive ? open : closed).push_back(pair);
     }

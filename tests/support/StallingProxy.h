@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,10 @@ public:
   void loseAnswers();
   // Forwards everything again, what was held first.
   void resume();
+  // On the connections made from now on, the server's first answer reaches the client and then
+  // nothing more passes either way: a path that freezes in the middle of the handshake. The
+  // connections open now stay as they are.
+  void freezeNewAfterFirstAnswer();
 
   // The bytes that clients have sent and that wait, held, to be forwarded.
   std::size_t heldRequestBytes() const;
@@ -41,9 +46,16 @@ public:
   int accepted() const;
 
 private:
+  // What a connection does with what each side sends.
+  struct Mode {
+    bool holdRequests = false;
+    bool holdAnswers = false;
+    bool freezeAfterFirstAnswer = false;
+  };
   struct Pair {
     int client;
     int server;
+    Mode mode;
     bool answersLost = false;
     // A side that hung up while held: left out of the poll until it is read again, which it
     // would otherwise report without end.
@@ -51,7 +63,8 @@ private:
     bool serverHungUp = false;
   };
 
-  void setMode(bool holdRequests, bool holdAnswers, bool loseAnswersOfOpen);
+  // The mode of the connections open now (none: unchanged) and of those made from now on.
+  void setMode(std::optional<Mode> forOpen, Mode forNew, bool loseAnswersOfOpen = false);
   void run();
   void wake();
   void closePair(const Pair& pair);
@@ -65,8 +78,8 @@ private:
 
   // The mode and the connections, shared with the forwarding thread.
   mutable std::mutex mutex_;
-  bool holdRequests_ = false;
-  bool holdAnswers_ = false;
+  std::optional<Mode> forOpen_;  // not yet applied to the open connections
+  Mode forNew_;
   bool loseAnswersOfOpen_ = false;  // loseAnswers() called, not yet applied to the open connections
   bool stopping_ = false;
   int accepted_ = 0;

@@ -50,17 +50,20 @@ struct StuckCall {
   const char* name;
   bool server;              // through a proxy that stops forwarding; otherwise the endless count on the embedded engine
   bool signal;              // SIGTERM 300 ms into the call; otherwise the limit (1.5 s) ends it
+  bool deadline;            // the limit is 60 s, and a deadline 1.5 s after the call's start ends it
   long code;                // of the DbError the call throws
   bool lost;                // whether the connection is lost afterwards
   double earliest, latest;  // seconds from the start of the call to its end
 };
 
 const StuckCall kStuckCalls[] = {
-    {"server stops answering, limit", true, false, isc_network_error, true, 1.4, 6},
-    {"server stops answering, SIGTERM", true, true, isc_cancelled, true, 2.2, 6},
-    {"endless statement, limit", false, false, isc_network_error, true, 1.4, 6},
+    {"server stops answering, limit", true, false, false, isc_network_error, true, 1.4, 6},
+    {"server stops answering, deadline", true, false, true, isc_network_error, true, 1.4, 6},
+    {"server stops answering, SIGTERM", true, true, false, isc_cancelled, true, 2.2, 6},
+    {"endless statement, limit", false, false, false, isc_network_error, true, 1.4, 6},
+    {"endless statement, deadline", false, false, true, isc_network_error, true, 1.4, 6},
     // The engine cancels the statement itself; the connection goes on.
-    {"endless statement, SIGTERM", false, true, isc_cancelled, false, 0.2, 2},
+    {"endless statement, SIGTERM", false, true, false, isc_cancelled, false, 0.2, 2},
 };
 
 void stuckCallEnds(const StuckCall& c) {
@@ -72,7 +75,7 @@ void stuckCallEnds(const StuckCall& c) {
   connection.setDatabaseName(c.server ? proxy.databaseName(db.path()) : db.path());
   connection.setParams(db.connectionParams());
   connection.connect();
-  if (!c.signal) connection.setCallLimit(1500ms);
+  if (!c.signal && !c.deadline) connection.setCallLimit(1500ms);
   FbTransaction transaction(&connection);
   transaction.start();
   ASSERT_EQ(firstValue(connection, transaction, "SELECT 1 FROM RDB$DATABASE"), "1");
@@ -86,6 +89,7 @@ void stuckCallEnds(const StuckCall& c) {
     });
   }
   const auto start = Clock::now();
+  if (c.deadline) connection.setCallDeadline(start + 1500ms);
   try {
     firstValue(connection, transaction, c.server ? "SELECT 2 FROM RDB$DATABASE" : kEndlessCount);
     ADD_FAILURE() << "the call returned a result";
