@@ -84,10 +84,12 @@ void TDataModuleTervol::startUp() {
 
   try {
     {
-      // Nothing has been written yet, and the client library's connect cannot be cut short.
+      // Nothing has been written yet, and the client library's connect cannot be cut short; it ends
+      // at the latest at its timeout (FbDatabase::setConnectTimeout).
       const TerminationSignal::EndAtOnce signalEndsTheWait;
       IBDatabaseTervol.connect();
     }
+    attachmentId_ = IBDatabaseTervol.attachmentId();
     IBTransactionTervol.start();
   } catch (const DbError&) {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,15 @@ public:
   static constexpr unsigned kProcLockTimeoutSeconds = 30;
 
   bool startedUp() const { return startedUp_; }
+  // The server's number of the attachment of IBDatabaseTervol, taken once it connected: it tells,
+  // after the connection was lost, whether the server still holds that attachment.
+  std::int64_t attachmentId() const { return attachmentId_; }
   const AppPaths& paths() const { return paths_; }
 
   // Connects another connection to the database of IBDatabaseTervol, with its parameters and the
-  // password read anew from the password file (none is kept after a connection is made), waiting at
-  // most connectTimeout for the server. A termination signal while it waits ends the program at once:
-  // the connect cannot be cut short. Throws DbError.
+  // password read anew from the password file (none is kept after a connection is made), giving up
+  // after connectTimeout whatever the network path does. A termination signal while it waits ends
+  // the program at once: nothing but that timeout cuts a connect short. Throws DbError.
   void ConnectAnew(FbDatabase& connection, std::chrono::seconds connectTimeout) const;
 
   FbDatabase IBDatabaseTervol;
@@ -53,6 +57,7 @@ private:
   UserInterface& ui_;
   AppPaths paths_;
   std::string passphrase_;  // of the password file: setting FrazaHasla of section Baza
+  std::int64_t attachmentId_ = 0;
   bool startedUp_ = false;
 };
 

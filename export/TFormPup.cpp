@@ -27,6 +27,16 @@ using Dm = TDataModuleTervol;
 
 const char* const kExportFailed = "Plik z danymi nie został poprawnie zapisany.";
 
+// When the server did not say in time whether it stored the export position: the files are complete,
+// and the row tells an administrator later, once the old connection is gone.
+std::string positionUnknown(const ExportPosition& passed) {
+  return "Nie wiadomo, czy eksport został zapisany w bazie danych: serwer bazy danych nie odpowiedział na czas. "
+         "Pliki z danymi i plik konfiguracyjny zostały zapisane w całości. Jeśli eksport został zapisany w bazie "
+         "danych, tabela PARAMETR zawiera wartości PUPIDHARM = " +
+         std::to_string(passed.PupIdHarm) + ", PUPIDLISTAP = " + std::to_string(passed.PupIdListaP) +
+         ", PUPPOCZATEK = " + std::to_string(passed.PupPoczatek) + ". Proszę przekazać tę informację administratorowi.";
+}
+
 void bind(FbQuery& query, FbTransaction& transaction, FbDatabase& database) {
   query.setDatabase(&database);
   transaction.setDefaultDatabase(&database);
@@ -200,13 +210,23 @@ void TFormPup::StoreExportPosition() {
   Dm::SetProcParamAsInteger(procedure, 2, passed.PupPoczatek);
   try {
     Dm::ExecStoredProc(procedure);
-  } catch (const DbError&) {
+  } catch (const DbError& error) {
     // A lost connection leaves the outcome open: the server may have committed the position with its
-    // answer lost on the way, or may still commit it when a request held on the way arrives. The
-    // clerk is told of a failure only once it is known, or once no answer has come in time.
-    if (!DataModule.IBDatabaseTervol.lost()) throw;
-    const auto deadline = std::chrono::steady_clock::now() + ExportPositionCheck::kWindow;
-    if (ExportPositionCheck(DataModule).Run(passed, deadline) != ExportPositionCheck::Outcome::Stored) throw;
+    // answer lost on the way, or may still commit it when a request held on the way arrives. Unless
+    // the server itself said that it ended the attachment, the clerk is told only what the server
+    // shows, or that it did not answer in time.
+    if (!DataModule.IBDatabaseTervol.lost() || ExportPositionCheck::ServerEndedTheAttachment(error)) throw;
+    const auto windowEnd = std::chrono::steady_clock::now() + ExportPositionCheck::kWindow;
+    switch (ExportPositionCheck(DataModule).Run(passed, DataModule.attachmentId(), windowEnd)) {
+      case ExportPositionCheck::Outcome::Stored:
+        return;
+      case ExportPositionCheck::Outcome::NotStored:
+        throw;
+      case ExportPositionCheck::Outcome::Unknown:
+        Ui.messageBox(positionUnknown(passed), "Dane dla PUP", MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    throw;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -154,6 +155,30 @@ struct ServerRun {
     return files;
   }
 };
+
+// Waits until the program's UPDATE_PARAMETR_PUP waits for the PARAMETR row that the test holds;
+// false, with a failure, when it did not come to that.
+bool procedureWaitsForTheRow(ServerRun& run) {
+  const auto started = Clock::now();
+  const std::string procedureWaits =
+      "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+      " AND MON$SQL_TEXT CONTAINING 'UPDATE_PARAMETR_PUP'";
+  while (firstInteger(run.db.connection(), procedureWaits) == 0) {
+    if (secondsSince(started) > 90) {
+      ADD_FAILURE() << "the procedure did not run";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Runs gfix with the given switches on the database at path on the test server; its exit status.
+int gfix(const std::string& switches, const std::string& path) {
+  ::setenv("ISC_USER", "SYSDBA", 1);
+  ::setenv("ISC_PASSWORD", TestDatabase::serverPassword().c_str(), 1);
+  return std::system(("gfix " + switches + " '127.0.0.1:" + path + "'").c_str());
+}
 
 // When the progress after the 20th person shows, ends the program's attachment from another
 // connection a moment later, while the export is at work on the next persons: a statement in flight
@@ -390,8 +415,8 @@ TEST(RunFaults, AServerThatStopsAnsweringEndsTheExportWithOneMessage) {
 // The server stops answering while the procedure that stores the export position waits for the
 // PARAMETR row (held by another transaction): the call is cut at the connection's limit, not at the
 // row's lock timeout, whose answer could never arrive; the check that follows gets no answer within
-// its 60 s either, and the export fails with the position unchanged.
-TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
+// its 60 s either, and the clerk is told that the outcome is not known.
+TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureLeavesTheOutcomeUnknown) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
   expectPassesInChild(
       [] {
@@ -423,7 +448,6 @@ TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
           TFormPup form(dataModule, ui);
           form.RunExport();
           staller.join();
-          EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
           EXPECT_TRUE(dataModule.IBDatabaseTervol.lost());
         }
         const Clock::time_point ended = Clock::now();
@@ -431,31 +455,82 @@ TEST(RunFaults, AServerThatStopsAnsweringDuringTheProcedureFailsTheExport) {
         ASSERT_NE(cut, Clock::time_point{}) << "the program did not check";
         EXPECT_LT(secondsBetween(stalled, cut), 10.0);
         EXPECT_GE(secondsBetween(cut, ended), 59.0);
-        EXPECT_LT(secondsBetween(cut, ended), 70.0);
+        EXPECT_LT(secondsBetween(cut, ended), 66.0);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].caption, "Dane dla PUP");
+        EXPECT_EQ(ui.shown[0].text.rfind("Nie wiadomo, czy eksport został zapisany w bazie danych", 0), 0u)
+            << ui.shown[0].text;
         holder.rollback();
         EXPECT_EQ(run.position(), before);
       },
       std::chrono::seconds(150));
 }
 
+// The server ends the program's attachment, or shuts its database down, while the procedure waits
+// for the PARAMETR row: nothing of that attachment can commit any more, so the failure message comes
+// at once, without a check.
+enum class ServerEnds { TheAttachment, TheDatabase };
+
+void serverEndsTheStoring(ServerEnds how) {
+  ServerRun run(3, "10");
+  const std::string before = run.position();
+  FbTransaction holder(&run.db.connection());
+  run.holdExportPosition(holder);
+  Clock::time_point ended{};
+  Beside beside;
+  beside.thread = std::thread([&] {
+    if (!procedureWaitsForTheRow(run)) return;
+    if (how == ServerEnds::TheAttachment) {
+      run.endAttachment(run.programsAttachment());
+    } else {
+      EXPECT_EQ(gfix("-shut full -force 0", run.db.path()), 0);
+    }
+    ended = Clock::now();
+  });
+  ScriptedUi ui;
+  {
+    TDataModuleTervol dataModule(ui, run.program.paths);
+    ASSERT_TRUE(dataModule.startedUp());
+    TFormPup form(dataModule, ui);
+    form.RunExport();
+  }
+  const Clock::time_point told = Clock::now();
+  beside.join();
+  ASSERT_NE(ended, Clock::time_point{}) << "the server did not end the storing";
+  EXPECT_LT(secondsBetween(ended, told), 5.0);
+  EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{kExportFailed});
+  if (how == ServerEnds::TheDatabase) {
+    run.db.disconnect();  // the test's own connection went down with the database
+    EXPECT_EQ(gfix("-online", run.db.path()), 0);
+  } else {
+    holder.rollback();
+  }
+  EXPECT_EQ(run.position(), before);
+}
+
+TEST(RunFaults, TheServerEndingTheStoringGivesTheFailureMessageAtOnce) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  for (const ServerEnds how : {ServerEnds::TheAttachment, ServerEnds::TheDatabase}) {
+    SCOPED_TRACE(how == ServerEnds::TheAttachment ? "the attachment deleted" : "the database shut down");
+    expectPassesInChild([how] { serverEndsTheStoring(how); }, kChildLimit);
+  }
+}
+
 // The storing of the export position, brought to the commit that follows UPDATE_PARAMETR_PUP, with
 // that commit held in the proxy. The test's own transaction (holder) holds the PARAMETR row, so that
 // the procedure waits for it; once it waits, the proxy holds what clients send and the row is let
-// go: the procedure's answer reaches the program, whose commit then waits in the proxy. Runs beside
-// the export; false, with a failure, when the export did not get there.
-bool holdTheCommitOfThePosition(ServerRun& run, StallingProxy& proxy, FbTransaction& holder) {
-  const auto started = Clock::now();
-  const std::string procedureWaits =
-      "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
-      " AND MON$SQL_TEXT CONTAINING 'UPDATE_PARAMETR_PUP'";
-  while (firstInteger(run.db.connection(), procedureWaits) == 0) {
-    if (secondsSince(started) > 90) {
-      ADD_FAILURE() << "the procedure did not run";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// go: the procedure's answer reaches the program, whose commit then waits in the proxy. Connections
+// made afterwards are held as well, or pass when only the open ones are held. Runs beside the
+// export; false, with a failure, when the export did not get there.
+enum class NewConnections { Held, Pass };
+
+bool holdTheCommitOfThePosition(ServerRun& run, StallingProxy& proxy, FbTransaction& holder, NewConnections fresh) {
+  if (!procedureWaitsForTheRow(run)) return false;
+  if (fresh == NewConnections::Held) {
+    proxy.holdRequests();
+  } else {
+    proxy.holdRequestsOfOpen();
   }
-  proxy.holdRequests();
   holder.rollback();
   const auto letGo = Clock::now();
   while (proxy.heldRequestBytes() == 0) {
@@ -472,19 +547,32 @@ bool holdTheCommitOfThePosition(ServerRun& run, StallingProxy& proxy, FbTransact
 // persons written plus 2; the run started from 5,6,7.
 bool positionMoved(const std::string& position) { return position.ends_with(",5"); }
 
+// What the clerk is told when the server has not said in time whether it stored the position.
+std::string positionUnknown(const std::string& harm, const std::string& listaP, const std::string& poczatek) {
+  return "Nie wiadomo, czy eksport został zapisany w bazie danych: serwer bazy danych nie odpowiedział na czas. "
+         "Pliki z danymi i plik konfiguracyjny zostały zapisane w całości. Jeśli eksport został zapisany w bazie "
+         "danych, tabela PARAMETR zawiera wartości PUPIDHARM = " +
+         harm + ", PUPIDLISTAP = " + listaP + ", PUPPOCZATEK = " + poczatek +
+         ". Proszę przekazać tę informację administratorowi.";
+}
+
 // The outcome of the commit of the export position, with its connection lost at that commit, is
-// found out before the clerk is told anything: the program (with a call limit of 3 s) reads the
-// PARAMETR row anew on new connections, waiting for a transaction still pending on it.
+// found out from the server before the clerk is told anything: the program (with a call limit of
+// 3 s) reads the PARAMETR row anew on new connections, and looks whether its old attachment is gone.
 enum class AtTheCommit {
-  AnswersLost,         // the server committed; its answer never comes
-  HeldThenLetThrough,  // the commit waits in the path and goes on 20 s after the cut
-  NeverBack,           // the commit waits in the path for longer than the check goes on
+  AnswersLost,             // the server committed; its answer never comes
+  AnswersLostThenRowHeld,  // the same, and then another transaction holds the row
+  HeldWhileServerAnswers,  // the commit waits in the path; new connections pass
+  HeldThenLetThrough,      // the commit waits in the path, as do new connections; all go on 20 s after the cut
+  NeverBack,               // the commit and new connections wait in the path for longer than the check goes on
+  FrozenHandshakes,        // the commit waits; new connections freeze after the server's first answer
 };
 
 struct CommitOutcome {
   Clock::time_point cut{};      // the program gave up the commit (its check connected); none: it did not check
   Clock::time_point changed{};  // the path changed after the cut (answers lost: when they were)
   Clock::time_point ended{};    // RunExport returned
+  std::vector<ScriptedUi::Shown> shown;
   std::vector<std::string> messages;
   std::string positionAtTheEnd;
 };
@@ -493,13 +581,28 @@ CommitOutcome runWithTheCommitLost(ServerRun& run, StallingProxy& proxy, AtTheCo
   CommitOutcome outcome;
   FbTransaction holder(&run.db.connection());
   run.holdExportPosition(holder);
+  // Another transaction that holds the row once the position has been stored.
+  FbTransaction other(&run.db.connection());
   Beside beside;
   beside.thread = std::thread([&] {
-    if (!holdTheCommitOfThePosition(run, proxy, holder)) return;
-    if (how == AtTheCommit::AnswersLost) {
+    const NewConnections fresh =
+        how == AtTheCommit::HeldWhileServerAnswers ? NewConnections::Pass : NewConnections::Held;
+    if (!holdTheCommitOfThePosition(run, proxy, holder, fresh)) return;
+    if (how == AtTheCommit::AnswersLost || how == AtTheCommit::AnswersLostThenRowHeld) {
       proxy.loseAnswers();
       outcome.changed = Clock::now();
     }
+    if (how == AtTheCommit::AnswersLostThenRowHeld) {
+      while (!positionMoved(run.position()) && secondsSince(outcome.changed) < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      other.start();
+      FbQuery update;
+      update.setDatabase(&run.db.connection());
+      update.setTransaction(&other);
+      update.setSQL("UPDATE PARAMETR SET PUP = PUP");
+      update.execSQL();
+    }
+    if (how == AtTheCommit::FrozenHandshakes) proxy.freezeNewAfterFirstAnswer();
     // The program's own connection is the first; its check's first one comes after the cut.
     if (!connectionsCame(proxy, 2, 30)) return;
     outcome.cut = Clock::now();
@@ -521,6 +624,8 @@ CommitOutcome runWithTheCommitLost(ServerRun& run, StallingProxy& proxy, AtTheCo
     EXPECT_TRUE(dataModule.IBDatabaseTervol.lost()) << "the commit was not cut";
   }
   beside.join();
+  if (other.active()) other.rollback();
+  outcome.shown = ui.shown;
   outcome.messages = ui.messageTexts();
   // Read on the test's own connection, beside the proxy.
   outcome.positionAtTheEnd = run.position();
@@ -532,21 +637,25 @@ CommitOutcome runWithTheCommitLost(ServerRun& run, StallingProxy& proxy, AtTheCo
   return outcome;
 }
 
+// Found out on the first new connection, whoever holds the row by then.
 TEST(RunFaults, AnswersLostAtTheCommitOfThePositionEndAsASuccess) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  expectPassesInChild(
-      [] {
-        StallingProxy proxy(kFirebirdPort);
-        ServerRun run(3, "10", &proxy);
-        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::AnswersLost);
-        EXPECT_EQ(outcome.messages, std::vector<std::string>{});
-        EXPECT_TRUE(positionMoved(outcome.positionAtTheEnd)) << outcome.positionAtTheEnd;
-        // Cut at the call limit, then found out on the first new connection.
-        ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
-        EXPECT_GE(secondsBetween(outcome.changed, outcome.cut), 2.9);
-        EXPECT_LT(secondsBetween(outcome.changed, outcome.ended), 10.0);
-      },
-      kChildLimit);
+  for (const AtTheCommit how : {AtTheCommit::AnswersLost, AtTheCommit::AnswersLostThenRowHeld}) {
+    SCOPED_TRACE(how == AtTheCommit::AnswersLost ? "answers lost" : "answers lost, then the row held");
+    expectPassesInChild(
+        [how] {
+          StallingProxy proxy(kFirebirdPort);
+          ServerRun run(3, "10", &proxy);
+          const CommitOutcome outcome = runWithTheCommitLost(run, proxy, how);
+          EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+          EXPECT_TRUE(positionMoved(outcome.positionAtTheEnd)) << outcome.positionAtTheEnd;
+          // Cut at the call limit, then found out on the first new connection.
+          ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
+          EXPECT_GE(secondsBetween(outcome.changed, outcome.cut), 2.9);
+          EXPECT_LT(secondsBetween(outcome.cut, outcome.ended), 3.0);
+        },
+        kChildLimit);
+  }
 }
 
 TEST(RunFaults, ACommitHeldInThePathAndLetThroughAfterTheCutEndsAsTheDatabaseSays) {
@@ -566,32 +675,72 @@ TEST(RunFaults, ACommitHeldInThePathAndLetThroughAfterTheCutEndsAsTheDatabaseSay
       kChildLimit);
 }
 
-// No answer within the check's 60 s: the failure message. The commit may still arrive afterwards,
-// and then the position moves after the clerk was told of a failure: what the README says to check.
-TEST(RunFaults, ACommitHeldInThePathForLongerThanTheCheckGivesTheFailureMessage) {
+// The commit waits in the path while the server answers new connections: at the end of its window
+// the check ends the program's old attachment itself, and then knows that the position cannot move
+// any more. The commit let through afterwards fails on the server.
+TEST(RunFaults, ACommitHeldWhileTheServerAnswersIsEndedByTheCheck) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
   expectPassesInChild(
       [] {
         StallingProxy proxy(kFirebirdPort);
         ServerRun run(3, "10", &proxy);
         const std::string before = run.position();
-        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::NeverBack);
+        const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::HeldWhileServerAnswers);
         EXPECT_EQ(outcome.messages, std::vector<std::string>{kExportFailed});
         EXPECT_EQ(outcome.positionAtTheEnd, before);
         ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
         EXPECT_GE(secondsBetween(outcome.cut, outcome.ended), 59.0);
-        EXPECT_LT(secondsBetween(outcome.cut, outcome.ended), 70.0);
+        EXPECT_LT(secondsBetween(outcome.cut, outcome.ended), 66.0);
+        EXPECT_EQ(run.programsAttachment(), 0) << "the old attachment is still there";
 
         proxy.resume();
-        const auto resumed = Clock::now();
-        std::string position = run.position();
-        while (!positionMoved(position) && secondsSince(resumed) < 10) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-          position = run.position();
-        }
-        EXPECT_TRUE(positionMoved(position)) << "the held commit did not arrive: " << position;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(run.position(), before) << "the held commit moved the position after the check";
       },
       std::chrono::seconds(150));
+}
+
+// No answer from the server within the check's 60 s: the clerk is told that the outcome is not known,
+// with the values that the row holds if the position was stored. Once the path is back and the old
+// attachment has gone, the row holds either those values or the old ones: here the held commit
+// arrives, and the row holds the values the box gave.
+TEST(RunFaults, NoAnswerWithinTheWindowTellsTheClerkWhatTheRowHoldsIfStored) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  for (const AtTheCommit how : {AtTheCommit::NeverBack, AtTheCommit::FrozenHandshakes}) {
+    SCOPED_TRACE(how == AtTheCommit::NeverBack ? "nothing passes" : "new connections freeze after the first answer");
+    expectPassesInChild(
+        [how] {
+          StallingProxy proxy(kFirebirdPort);
+          ServerRun run(3, "10", &proxy);
+          const std::string before = run.position();
+          const CommitOutcome outcome = runWithTheCommitLost(run, proxy, how);
+          EXPECT_EQ(outcome.positionAtTheEnd, before);
+          ASSERT_NE(outcome.cut, Clock::time_point{}) << "the program did not check";
+          EXPECT_GE(secondsBetween(outcome.cut, outcome.ended), 59.0);
+          EXPECT_LT(secondsBetween(outcome.cut, outcome.ended), 66.0);
+          // Each connection attempt gave up at its timeout, and the next one followed.
+          EXPECT_GE(proxy.accepted(), 5);
+
+          proxy.resume();
+          const auto resumed = Clock::now();
+          while (run.programsAttachment() != 0 && secondsSince(resumed) < 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          EXPECT_EQ(run.programsAttachment(), 0) << "the old attachment did not end";
+          const std::string position = run.position();
+          ASSERT_TRUE(positionMoved(position)) << "the held commit did not arrive: " << position;
+          const std::size_t comma = position.find(',');
+          const std::size_t second = position.find(',', comma + 1);
+          ASSERT_EQ(outcome.shown.size(), 1u);
+          EXPECT_EQ(outcome.shown[0].kind, "message");
+          EXPECT_EQ(outcome.shown[0].text,
+                    positionUnknown(position.substr(0, comma), position.substr(comma + 1, second - comma - 1),
+                                    position.substr(second + 1)));
+          EXPECT_EQ(outcome.shown[0].caption, "Dane dla PUP");
+          EXPECT_EQ(outcome.shown[0].icon, MessageIcon::Warning);
+          EXPECT_EQ(outcome.shown[0].buttons, MessageButtons::Ok);
+        },
+        std::chrono::seconds(150));
+  }
 }
 
 // A signal while the program connects to a server that accepts the connection and never answers
@@ -616,7 +765,8 @@ void signalWhileConnecting(const ConnectingCase& c) {
   const pid_t pid = startTheRealProgram(run);
   ASSERT_GT(pid, 0);
   // The program's call limit is 60 s: its check connects after that.
-  const bool connecting = c.inTheCheck ? holdTheCommitOfThePosition(run, proxy, holder) && connectionsCame(proxy, 2, 75)
+  const bool connecting = c.inTheCheck ? holdTheCommitOfThePosition(run, proxy, holder, NewConnections::Held) &&
+                                             connectionsCame(proxy, 2, 75)
                                        : connectionsCame(proxy, 1, 10);
   if (!connecting) {
     signalAndWait(pid, SIGKILL, 5);
