@@ -88,6 +88,8 @@ void StallingProxy::stall() { setMode(Mode{true, true, false}, Mode{true, true, 
 
 void StallingProxy::holdRequests() { setMode(Mode{true, false, false}, Mode{true, false, false}); }
 
+void StallingProxy::holdRequestsOfOpen() { setMode(Mode{true, false, false}, Mode{}); }
+
 void StallingProxy::loseAnswers() { setMode(Mode{}, Mode{}, true); }
 
 void StallingProxy::resume() { setMode(Mode{}, Mode{}); }

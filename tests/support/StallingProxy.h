@@ -30,6 +30,8 @@ public:
   void stall();
   // Holds what clients send, on every connection; what servers send still reaches the clients.
   void holdRequests();
+  // The same on the connections open now only; those made later forward both ways.
+  void holdRequestsOfOpen();
   // Forwards what clients send again; on the connections open now, whatever the server sends from
   // here on is read and dropped, for good. Connections made later forward both ways.
   void loseAnswers();
