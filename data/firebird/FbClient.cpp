@@ -78,7 +78,7 @@ std::chrono::seconds FbClient::connectTimeout() {
   static constexpr std::chrono::seconds kLibraryDefault{180};
   Firebird::IFirebirdConf* conf = master()->getConfigManager()->getFirebirdConf();
   if (conf == nullptr) return kLibraryDefault;
-  const ISC_INT64 seconds = conf->asInteger(conf->getKey("ConnectTimeout"));
+  const ISC_INT64 seconds = conf->asInteger(conf->getKey("ConnectionTimeout"));
   conf->release();
   return seconds > 0 ? std::chrono::seconds(seconds) : kLibraryDefault;
 }

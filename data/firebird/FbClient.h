@@ -32,7 +32,7 @@ public:
   using ShutdownCallback = int (*)(int reason, int mask, void* arg);
   static bool addShutdownCallback(ShutdownCallback callback, int mask, long& errorCode);
 
-  // The library's own connect timeout, ConnectTimeout of its firebird.conf (180 s unless set there).
+  // The library's own connect timeout, ConnectionTimeout of its firebird.conf (180 s unless set there).
   static std::chrono::seconds connectTimeout();
 
   // Frees a prepared statement on the server while its attachment is alive; otherwise (or when

@@ -36,7 +36,7 @@ public:
   void setParams(std::vector<std::string> params);
   const std::vector<std::string>& params() const;
 
-  // How long connecting may take; none: the client library's ConnectTimeout (firebird.conf, 180 s
+  // How long connecting may take; none: the client library's ConnectionTimeout (firebird.conf, 180 s
   // unless set there). The whole connect is bounded by it (FbConnectGuard), not only the server's
   // first answer, which is all the library's own timeout covers. Applies from the next connect().
   void setConnectTimeout(std::optional<std::chrono::seconds> timeout);

@@ -794,5 +794,53 @@ TEST(RunFaults, ASignalWhileConnectingEndsTheRealProgramAtOnce) {
   }
 }
 
+// The client library's folder of this platform, whose firebird.conf sets its connect timeout.
+const char* const kFirebirdRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+
+// A folder that stands for the client library's own, with a firebird.conf of its own: everything
+// else is linked to the library's folder.
+void makeFirebirdRoot(const std::string& folder, const std::string& conf) {
+  for (const auto& entry : std::filesystem::directory_iterator(kFirebirdRoot)) {
+    if (entry.path().filename() == "firebird.conf") continue;
+    std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+  }
+  TempFolder::write(folder + "/firebird.conf", conf);
+}
+
+// The connect at start-up, through a path that freezes after the server's first answer, ends at
+// the client library's ConnectionTimeout as a whole, and the password recovery follows, as after any
+// failed connection.
+TEST(RunFaults, TheStartUpConnectThroughAFrozenPathEndsAtTheLibrarysConnectionTimeout) {
+  if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
+  expectPassesInChild(
+      [] {
+        // Before the client library is loaded: it reads its configuration once.
+        TempFolder root("brelunt-fbroot-");
+        makeFirebirdRoot(root.path(), "ConnectionTimeout = 3\n");
+        ::setenv("FIREBIRD", root.path().c_str(), 1);
+        StallingProxy proxy(kFirebirdPort);
+        ServerRun run(1, "10", &proxy);
+        const std::string password = run.program.storedPassword();
+        proxy.freezeNewAfterFirstAnswer();
+
+        ScriptedUi ui;
+        ui.passwordAnswers.push_back({false, ""});
+        const auto started = Clock::now();
+        {
+          TDataModuleTervol dataModule(ui, run.program.paths);
+          EXPECT_FALSE(dataModule.startedUp());
+        }
+        const double took = secondsSince(started);
+        EXPECT_GE(took, 2.9);
+        EXPECT_LT(took, 6.0);
+        EXPECT_EQ(proxy.accepted(), 1);
+        ASSERT_EQ(ui.shown.size(), 2u);
+        EXPECT_EQ(ui.shown[0].caption, "Hasło dostępu");
+        EXPECT_EQ(ui.shown[1].kind, "password");
+        EXPECT_EQ(run.program.storedPassword(), password);
+      },
+      kChildLimit);
+}
+
 }  // namespace
 }  // namespace brelunt
