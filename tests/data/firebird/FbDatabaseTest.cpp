@@ -43,8 +43,11 @@ TEST(FbDatabaseTest, ConnectsWithTheThreeParametersAndDisconnects) {
                        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
             "51");  // WIN1250
   EXPECT_EQ(firstValue(database, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "WIN1250");
+  EXPECT_EQ(std::to_string(database.attachmentId()),
+            firstValue(database, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
   database.disconnect();
   EXPECT_FALSE(database.connected());
+  EXPECT_THROW(database.attachmentId(), DbError);
   database.disconnect();  // nothing to do
 }
 
@@ -94,6 +97,8 @@ TEST(FbDatabaseTest, ThroughTheServer) {
                        "SELECT TRIM(MON$REMOTE_PROTOCOL) FROM MON$ATTACHMENTS "
                        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
             "TCPv4");
+  EXPECT_EQ(std::to_string(database.attachmentId()),
+            firstValue(database, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
   database.disconnect();
 
   FbDatabase wrong;
