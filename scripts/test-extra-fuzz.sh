@@ -20,7 +20,7 @@ cmake --build "$out" --target DecryptPasswordFuzz
 fuzzer="$out/tests/fuzz/DecryptPasswordFuzz"
 
 # The fuzzer adds what it finds to its corpus: work on a copy so the committed seeds stay as they are.
-corpus=$(mktemp -d /tmp/brelunt-fuzz-corpus.XXXXXX)
+corpus=$(mktemp -d "${TMPDIR:-/tmp}/brelunt-fuzz-corpus.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT
 cp "$root"/tests/fuzz/seeds/* "$corpus"/
 

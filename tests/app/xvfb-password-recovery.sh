@@ -13,8 +13,11 @@ if [ -z "${BRELUNT_TEST_SERVER:-}" ] || [ -z "${BRELUNT_TEST_FB_PASSWORD:-}" ]; 
   exit 77
 fi
 
-work=$(mktemp -d /tmp/brelunt-xvfb-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/brelunt-xvfb-XXXXXX")
 chmod 755 "$work"
+# Qt's runtime folder, which it would otherwise make in the temporary folder and leave there.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 xvfb_pid=""
 app_pid=""
 cleanup() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +17,20 @@
 #include <utility>
 
 namespace brelunt::test {
+
+// The base of the Qt test classes: the test program gets a runtime folder of its own
+// (XDG_RUNTIME_DIR, 0700), made before QTEST_MAIN makes the application object and removed when the
+// program ends. Where XDG_RUNTIME_DIR is unset, Qt would make one in the temporary folder and leave
+// it there.
+class QtTestObject : public QObject {
+public:
+  // QTEST_MAIN calls it before it makes the application object.
+  static void initMain() {
+    static const QTemporaryDir folder(QDir::tempPath() + "/brelunt-qt-runtime-XXXXXX");
+    if (!folder.isValid()) qFatal("cannot make a runtime folder: %s", qPrintable(folder.errorString()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+  }
+};
 
 // Answers modal windows for a test: while it lives, each modal widget that becomes the active one
 // (a message box, a file dialog, a form run with exec()) is handed once to the handler, which acts

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "forms/QtUserInterface.h"
+#include "tests/forms/FormsTestSupport.h"
 #include "util/TerminationSignal.h"
 
 using namespace brelunt;
 
 // SIGTERM while a window waits for the clerk (a separate program: a signal, once received, stays).
-class QtTerminationTest : public QObject {
+class QtTerminationTest : public brelunt::test::QtTestObject {
   Q_OBJECT
 
 private slots:

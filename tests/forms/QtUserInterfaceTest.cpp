@@ -66,7 +66,7 @@ QString fromStd(const std::optional<std::string>& text) {
 
 }  // namespace
 
-class QtUserInterfaceTest : public QObject {
+class QtUserInterfaceTest : public brelunt::test::QtTestObject {
   Q_OBJECT
 
 private slots:

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "forms/TFormMessage.h"
+#include "tests/forms/FormsTestSupport.h"
 
 using brelunt::TFormMessage;
 
@@ -17,7 +18,7 @@ constexpr int kWatchdogMs = 30000;
 
 }  // namespace
 
-class TFormMessageTest : public QObject {
+class TFormMessageTest : public brelunt::test::QtTestObject {
   Q_OBJECT
 
 private slots:

@@ -35,7 +35,7 @@ ModalDriver::Handler pressOkOn(QList<SeenBox>& seen) {
 
 }  // namespace
 
-class TFormPassTest : public QObject {
+class TFormPassTest : public brelunt::test::QtTestObject {
   Q_OBJECT
 
 private:

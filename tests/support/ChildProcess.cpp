@@ -1,6 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,13 +10,22 @@
 #include <exception>
 #include <thread>
 
+#include "tests/support/TempFolder.h"
+
 namespace brelunt::test {
 
 void expectPassesInChild(const std::function<void()>& body, std::chrono::seconds limit) {
+  // The child's temporary folder is one the parent made and removes once the child has ended: the
+  // child ends with _exit (or is killed), so nothing of its own (the test database's template, a
+  // folder it had not yet removed) would remove it. The server's user passes through it to the
+  // folders that server databases are made in.
+  TempFolder temporary("brelunt-child-");
+  ASSERT_EQ(::chmod(temporary.path().c_str(), 0711), 0) << temporary.path();
   std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0) << "fork failed";
   if (child == 0) {
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
     bool passed = false;
     try {
       body();

@@ -255,8 +255,8 @@ class GnuPgPeer : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(std::system("command -v gpg >/dev/null 2>&1"), 0) << "gpg is not installed";
-    char pattern[] = "/tmp/brelunt-gpg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "brelunt-gpg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
   }
 
