@@ -14,8 +14,9 @@ namespace brelunt {
 // and the library offers nothing to cancel an attachment that does not exist yet.
 //
 // From construction, a thread of the guard's own waits for the limit. When the connect has not
-// ended by then, the guard shuts down every socket that the process has opened since it began (the
-// connect's own, which nothing else holds): the library's read on it fails at once, and the connect
+// ended by then, the guard shuts down every socket that the process has opened since it began: in
+// this program the thread that connects is the one that opens connections, and it waits in the
+// connect, so these are the connect's own. The library's read on it fails at once, and the connect
 // returns with a network error, having released what it held. A socket opened afterwards, by a
 // connect that tries again on another address, is shut down as well, until the guard ends.
 class FbConnectGuard {

@@ -744,53 +744,59 @@ TEST(RunFaults, NoAnswerWithinTheWindowTellsTheClerkWhatTheRowHoldsIfStored) {
 }
 
 // A signal while the program connects to a server that accepts the connection and never answers
-// (at start-up, or in the check after the commit of the position was cut) ends it within 2 s with
-// 128 + the signal: the client library's connect cannot be cut short, and nothing is left half done.
-struct ConnectingCase {
+// (at start-up, or in the check after the commit of the position was cut) ends it at once with
+// 128 + the signal: nothing but its timeout cuts a connect short, and nothing is left half done. A
+// signal while the check looks at a server that answers, the old attachment still there, ends it
+// within 2 s as well.
+enum class Stage { StartUp, CheckConnects, CheckLooks };
+
+struct SignalCase {
   const char* when;
   int signal;
-  bool inTheCheck;
+  Stage stage;
 };
 
-void signalWhileConnecting(const ConnectingCase& c) {
+void signalEndsTheRealProgram(const SignalCase& c) {
   StallingProxy proxy(kFirebirdPort);
   ServerRun run(3, "10", &proxy);
   const std::string before = run.position();
   FbTransaction holder(&run.db.connection());
-  if (c.inTheCheck) {
-    run.holdExportPosition(holder);
-  } else {
+  if (c.stage == Stage::StartUp) {
     proxy.stall();
+  } else {
+    run.holdExportPosition(holder);
   }
   const pid_t pid = startTheRealProgram(run);
   ASSERT_GT(pid, 0);
   // The program's call limit is 60 s: its check connects after that.
-  const bool connecting = c.inTheCheck ? holdTheCommitOfThePosition(run, proxy, holder, NewConnections::Held) &&
-                                             connectionsCame(proxy, 2, 75)
-                                       : connectionsCame(proxy, 1, 10);
-  if (!connecting) {
+  const NewConnections fresh = c.stage == Stage::CheckLooks ? NewConnections::Pass : NewConnections::Held;
+  const bool there = c.stage == Stage::StartUp
+                         ? connectionsCame(proxy, 1, 10)
+                         : holdTheCommitOfThePosition(run, proxy, holder, fresh) && connectionsCame(proxy, 2, 75);
+  if (!there) {
     signalAndWait(pid, SIGKILL, 5);
     FAIL() << "the program did not connect";
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.stage == Stage::CheckLooks ? 1500 : 300));
   const std::optional<int> status = signalAndWait(pid, c.signal, 2.0);
   ASSERT_TRUE(status) << "the program did not end within 2 s of the signal";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal);
-  if (!c.inTheCheck) {
+  if (c.stage == Stage::StartUp) {
     EXPECT_TRUE(std::filesystem::is_empty(run.dataFolder));
     EXPECT_FALSE(TempFolder::exists(run.paramFile));
     EXPECT_EQ(run.position(), before);
   }
 }
 
-TEST(RunFaults, ASignalWhileConnectingEndsTheRealProgramAtOnce) {
+TEST(RunFaults, ASignalWhileConnectingOrDuringTheCheckEndsTheRealProgramInTime) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
-  for (const ConnectingCase c :
-       {ConnectingCase{"at start-up", SIGTERM, false}, ConnectingCase{"at start-up", SIGINT, false},
-        ConnectingCase{"in the check after a cut commit", SIGTERM, true}}) {
+  for (const SignalCase c :
+       {SignalCase{"at start-up", SIGTERM, Stage::StartUp}, SignalCase{"at start-up", SIGINT, Stage::StartUp},
+        SignalCase{"while the check connects", SIGTERM, Stage::CheckConnects},
+        SignalCase{"while the check looks", SIGINT, Stage::CheckLooks}}) {
     SCOPED_TRACE(std::string("signal ") + std::to_string(c.signal) + " " + c.when);
-    expectPassesInChild([c] { signalWhileConnecting(c); }, std::chrono::seconds(150));
+    expectPassesInChild([c] { signalEndsTheRealProgram(c); }, std::chrono::seconds(150));
   }
 }
 
