@@ -476,16 +476,17 @@ void serverEndsTheStoring(ServerEnds how) {
   const std::string before = run.position();
   FbTransaction holder(&run.db.connection());
   run.holdExportPosition(holder);
-  Clock::time_point ended{};
+  Clock::time_point ended{};  // the server was asked to end it
   Beside beside;
   beside.thread = std::thread([&] {
     if (!procedureWaitsForTheRow(run)) return;
+    const std::int32_t attachment = run.programsAttachment();
+    ended = Clock::now();
     if (how == ServerEnds::TheAttachment) {
-      run.endAttachment(run.programsAttachment());
+      run.endAttachment(attachment);
     } else {
       EXPECT_EQ(gfix("-shut full -force 0", run.db.path()), 0);
     }
-    ended = Clock::now();
   });
   ScriptedUi ui;
   {
