@@ -80,15 +80,8 @@ void TDataModuleTervol::startUp() {
   }
 
   IBDatabaseTervol.setDatabaseName(databaseName);
-  IBDatabaseTervol.setParams(storedConnectionParams());
-
   try {
-    {
-      // Nothing has been written yet, and the client library's connect cannot be cut short; it ends
-      // at the latest at its timeout (FbDatabase::setConnectTimeout).
-      const TerminationSignal::EndAtOnce signalEndsTheWait;
-      IBDatabaseTervol.connect();
-    }
+    connectWithStoredPassword(IBDatabaseTervol);
     attachmentId_ = IBDatabaseTervol.attachmentId();
     IBTransactionTervol.start();
   } catch (const DbError&) {
@@ -123,12 +116,18 @@ std::vector<std::string> TDataModuleTervol::storedConnectionParams() const {
   return connectionParams(password);
 }
 
-void TDataModuleTervol::ConnectAnew(FbDatabase& connection, std::chrono::seconds connectTimeout) const {
-  connection.setDatabaseName(IBDatabaseTervol.databaseName());
+void TDataModuleTervol::connectWithStoredPassword(FbDatabase& connection) const {
   connection.setParams(storedConnectionParams());
-  connection.setConnectTimeout(connectTimeout);
+  // Nothing but its timeout cuts a connect short (FbDatabase::setConnectTimeout), and the connect
+  // itself leaves nothing half done: a termination signal meanwhile ends the program at once.
   const TerminationSignal::EndAtOnce signalEndsTheWait;
   connection.connect();
+}
+
+void TDataModuleTervol::ConnectAnew(FbDatabase& connection, std::chrono::seconds connectTimeout) const {
+  connection.setDatabaseName(IBDatabaseTervol.databaseName());
+  connection.setConnectTimeout(connectTimeout);
+  connectWithStoredPassword(connection);
 }
 
 void TDataModuleTervol::recoverPassword() {

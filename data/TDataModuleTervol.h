@@ -53,6 +53,8 @@ private:
   std::string readPassword() const;
   // The connection parameters with that password.
   std::vector<std::string> storedConnectionParams() const;
+  // Connects with those parameters; a termination signal while it waits ends the program at once.
+  void connectWithStoredPassword(FbDatabase& connection) const;
 
   UserInterface& ui_;
   AppPaths paths_;
