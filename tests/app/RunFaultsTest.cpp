@@ -548,6 +548,20 @@ bool holdTheCommitOfThePosition(ServerRun& run, StallingProxy& proxy, FbTransact
 // persons written plus 2; the run started from 5,6,7.
 bool positionMoved(const std::string& position) { return position.ends_with(",5"); }
 
+// The export position that a complete run of the three recipients of ServerRun stores, in full: the
+// row after such a run on a database of its own, with nothing in the way.
+std::string positionStoredByACleanRun() {
+  ServerRun run(3, "10");
+  ScriptedUi ui;
+  TDataModuleTervol dataModule(ui, run.program.paths);
+  EXPECT_TRUE(dataModule.startedUp());
+  if (!dataModule.startedUp()) return {};
+  TFormPup form(dataModule, ui);
+  form.RunExport();
+  EXPECT_EQ(ui.messageTexts(), std::vector<std::string>{});
+  return run.position();
+}
+
 // What the clerk is told when the server has not said in time whether it stored the position.
 std::string positionUnknown(const std::string& harm, const std::string& listaP, const std::string& poczatek) {
   return "Nie wiadomo, czy eksport został zapisany w bazie danych: serwer bazy danych nie odpowiedział na czas. "
@@ -665,9 +679,17 @@ TEST(RunFaults, ACommitHeldInThePathAndLetThroughAfterTheCutEndsAsTheDatabaseSay
       [] {
         StallingProxy proxy(kFirebirdPort);
         ServerRun run(3, "10", &proxy);
+        const std::string before = run.position();
         const CommitOutcome outcome = runWithTheCommitLost(run, proxy, AtTheCommit::HeldThenLetThrough);
-        EXPECT_EQ(outcome.messages, std::vector<std::string>{});
-        EXPECT_TRUE(positionMoved(outcome.positionAtTheEnd)) << outcome.positionAtTheEnd;
+        // The commit arrives with the close of its connection right behind it: the server mostly
+        // commits it, and has been seen to end the attachment without it. Either way the clerk
+        // hears what the row holds.
+        if (positionMoved(outcome.positionAtTheEnd)) {
+          EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+        } else {
+          EXPECT_EQ(outcome.positionAtTheEnd, before);
+          EXPECT_EQ(outcome.messages, std::vector<std::string>{kExportFailed});
+        }
         // The check waited for the held commit, and answered once it had arrived.
         ASSERT_NE(outcome.changed, Clock::time_point{}) << "the program did not check";
         EXPECT_GT(secondsBetween(outcome.changed, outcome.ended), 0.0);
@@ -703,8 +725,7 @@ TEST(RunFaults, ACommitHeldWhileTheServerAnswersIsEndedByTheCheck) {
 
 // No answer from the server within the check's 60 s: the clerk is told that the outcome is not known,
 // with the values that the row holds if the position was stored. Once the path is back and the old
-// attachment has gone, the row holds either those values or the old ones: here the held commit
-// arrives, and the row holds the values the box gave.
+// attachment has gone, the row holds either those values or the old ones.
 TEST(RunFaults, NoAnswerWithinTheWindowTellsTheClerkWhatTheRowHoldsIfStored) {
   if (!TestDatabase::serverAvailable()) GTEST_SKIP() << "the test server is not configured";
   for (const AtTheCommit how : {AtTheCommit::NeverBack, AtTheCommit::FrozenHandshakes}) {
@@ -727,15 +748,20 @@ TEST(RunFaults, NoAnswerWithinTheWindowTellsTheClerkWhatTheRowHoldsIfStored) {
           while (run.programsAttachment() != 0 && secondsSince(resumed) < 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
           EXPECT_EQ(run.programsAttachment(), 0) << "the old attachment did not end";
-          const std::string position = run.position();
-          ASSERT_TRUE(positionMoved(position)) << "the held commit did not arrive: " << position;
-          const std::size_t comma = position.find(',');
-          const std::size_t second = position.find(',', comma + 1);
+          // The values that a stored run gives, or the old ones: the held commit arrives with the
+          // close of its connection right behind it, and the server has been seen to end the
+          // attachment without it.
+          const std::string stored = positionStoredByACleanRun();
+          ASSERT_TRUE(positionMoved(stored)) << stored;
+          const std::string after = run.position();
+          EXPECT_TRUE(after == stored || after == before) << after << " (stored: " << stored << ")";
+          const std::size_t comma = stored.find(',');
+          const std::size_t second = stored.find(',', comma + 1);
           ASSERT_EQ(outcome.shown.size(), 1u);
           EXPECT_EQ(outcome.shown[0].kind, "message");
           EXPECT_EQ(outcome.shown[0].text,
-                    positionUnknown(position.substr(0, comma), position.substr(comma + 1, second - comma - 1),
-                                    position.substr(second + 1)));
+                    positionUnknown(stored.substr(0, comma), stored.substr(comma + 1, second - comma - 1),
+                                    stored.substr(second + 1)));
           EXPECT_EQ(outcome.shown[0].caption, "Dane dla PUP");
           EXPECT_EQ(outcome.shown[0].icon, MessageIcon::Warning);
           EXPECT_EQ(outcome.shown[0].buttons, MessageButtons::Ok);
