@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/openpgp/OpenPgpAlgorithm.h"
@@ -262,9 +265,50 @@ protected:
 
   void TearDown() override {
     if (home_.empty()) return;
+    endAgent();
+    std::error_code error;
+    std::filesystem::remove_all(home_, error);
+    EXPECT_FALSE(error) << "cannot remove " << home_ << ": " << error.message();
+  }
+
+  // gpgconf returns once the agent has been told to end, not once it has: it then removes its
+  // sockets from the home folder, and a removal of the folder that runs meanwhile fails on them.
+  void endAgent() {
+    const std::optional<pid_t> agent = agentPid();
     run("gpgconf --kill gpg-agent");
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
+    if (!agent) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (processRuns(*agent)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "gpg-agent " << *agent << " did not end within 10 s";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The agent's process id, when one runs for this home folder.
+  std::optional<pid_t> agentPid() const {
+    const std::string line =
+        "GNUPGHOME='" + home_.string() + "' gpg-connect-agent --no-autostart 'GETINFO pid' /bye 2>/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::optional<pid_t> pid;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      if (buffer[0] == 'D' && buffer[1] == ' ') pid = static_cast<pid_t>(std::atol(buffer + 2));
+    }
+    pclose(pipe);
+    return pid;
+  }
+
+  // Whether the process still runs; a zombie has ended (it is not reaped where nothing reaps).
+  static bool processRuns(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
   }
 
   // Runs a command with GNUPGHOME set to the temporary folder; its exit status.
